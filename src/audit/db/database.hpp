@@ -1,0 +1,108 @@
+#pragma once
+// The evidence database: one SQLite connection with a small prepared-statement cache.
+// Callers serialise all use through the database lock of the application state.
+
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kestrin {
+
+class AuditDb;
+
+// A prepared statement borrowed from the cache; reset and returned when it goes out of scope.
+class Statement {
+public:
+    Statement(AuditDb& db, sqlite3_stmt* stmt, std::string sql);
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    ~Statement();
+
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::optional<std::string>& value);
+    Statement& bind_null(int index);
+
+    // True when a row is ready, false when done; a failure throws AppError (Database).
+    bool step();
+    // Runs to completion (for statements that return no rows).
+    void run();
+
+    bool is_null(int col) const;
+    bool is_integer(int col) const;
+    bool is_text(int col) const;
+    std::int64_t column_int64(int col) const;
+    // The column as UTF-8 text; nullopt unless its storage type is TEXT.
+    std::optional<std::string> column_text(int col) const;
+    // Any non-NULL value as text (SQLite's conversion); nullopt for NULL.
+    std::optional<std::string> column_as_text(int col) const;
+
+private:
+    AuditDb* db_;
+    sqlite3_stmt* stmt_;
+    std::string sql_;
+};
+
+class AuditDb {
+public:
+    static constexpr std::size_t kStatementCacheSize = 16;
+
+    // Opens (creating when missing) with the connection settings of the application.
+    static std::unique_ptr<AuditDb> open(const std::filesystem::path& file);
+    ~AuditDb();
+    AuditDb(const AuditDb&) = delete;
+    AuditDb& operator=(const AuditDb&) = delete;
+
+    Statement prepare(std::string_view sql);
+    void exec(std::string_view sql);
+    std::int64_t last_insert_rowid() const;
+    sqlite3* handle() const { return db_; }
+
+    // The current error of the connection as an AppError (Database).
+    AppError error() const;
+
+private:
+    explicit AuditDb(sqlite3* db) : db_(db) {}
+    friend class Statement;
+    void give_back(std::string sql, sqlite3_stmt* stmt);
+
+    sqlite3* db_;
+    std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
+};
+
+// "BEGIN DEFERRED" on construction; rolled back unless commit() succeeded.
+class Transaction {
+public:
+    explicit Transaction(AuditDb& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    AuditDb& db() { return db_; }
+
+private:
+    AuditDb& db_;
+    bool open_ = true;
+};
+
+// Creates and migrates the schema in place; idempotent.
+void migrate_schema(AuditDb& db);
+
+// audit.db under the local data folder; no fall-back to the current directory.
+std::unique_ptr<AuditDb> open_audit_db();
+// The same at an explicit folder (created with its parents).
+std::unique_ptr<AuditDb> open_audit_db_in(const std::filesystem::path& folder);
+
+}  // namespace kestrin

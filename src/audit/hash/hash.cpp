@@ -1,0 +1,199 @@
+#include "audit/hash/hash.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "audit/db/entries.hpp"
+#include "lib/app_error.hpp"
+
+namespace kestrin {
+
+namespace {
+
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+
+MdCtx new_sha256() {
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) throw AppError::internal("sha256 init");
+    return ctx;
+}
+
+std::string finish_hex(EVP_MD_CTX* ctx) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx, md, &len);
+    return to_hex(md, len);
+}
+
+void put_i64_le(EVP_MD_CTX* ctx, std::int64_t v) {
+    unsigned char b[8];
+    auto u = static_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
+    EVP_DigestUpdate(ctx, b, 8);
+}
+
+void put_text(EVP_MD_CTX* ctx, const std::string& s) { EVP_DigestUpdate(ctx, s.data(), s.size()); }
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string to_hex(const unsigned char* data, std::size_t size) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out(size * 2, '0');
+    for (std::size_t i = 0; i < size; ++i) {
+        out[2 * i] = kDigits[data[i] >> 4];
+        out[2 * i + 1] = kDigits[data[i] & 15];
+    }
+    return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+    unsigned char md[32];
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+    return to_hex(md, len);
+}
+
+std::string hash_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw AppError::file_not_found(path.string());
+    // Non-blocking open so that a FIFO swapped in after the check cannot hang us.
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    if (f.fd < 0) throw AppError::from_errno(errno);
+    if (::fstat(f.fd, &st) != 0) throw AppError::from_errno(errno);
+    if (!S_ISREG(st.st_mode)) throw AppError::file_not_found(path.string());
+    ::fcntl(f.fd, F_SETFL, ::fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto ctx = new_sha256();
+    std::vector<unsigned char> buf(65536);
+    for (;;) {
+        const ssize_t n = ::read(f.fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw AppError::from_errno(errno);
+        }
+        if (n == 0) break;
+        EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+    }
+    return finish_hex(ctx.get());
+}
+
+std::string compute_chain_hash(const AuditEntry& e) {
+    auto ctx = new_sha256();
+    put_i64_le(ctx.get(), e.id);
+    put_text(ctx.get(), e.file_name);
+    put_text(ctx.get(), e.file_path);
+    put_i64_le(ctx.get(), e.file_size);
+    put_text(ctx.get(), e.sha256);
+    put_i64_le(ctx.get(), nanos_since_epoch_or_zero(e.timestamp));
+    if (e.prev_hash) put_text(ctx.get(), *e.prev_hash);
+    return finish_hex(ctx.get());
+}
+
+FileType file_type_from_extension(std::string_view extension) {
+    std::string ext(extension);
+    for (auto& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    static const char* kImage[] = {"jpg", "jpeg", "png", "gif", "bmp", "tif", "tiff", "webp", "heic", "avif"};
+    static const char* kAudio[] = {"mp3", "wav", "aac", "ogg", "m4a", "flac", "opus"};
+    static const char* kVideo[] = {"mp4", "mov", "avi", "mkv", "m4v", "webm"};
+    for (const char* e : kImage)
+        if (ext == e) return FileType::Image;
+    for (const char* e : kAudio)
+        if (ext == e) return FileType::Audio;
+    for (const char* e : kVideo)
+        if (ext == e) return FileType::Video;
+    return FileType::Other;
+}
+
+std::string sanitize_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+        bool ok = len != 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (ok) {
+            const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+            ok = !overlong && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        }
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The last normal component, ignoring trailing separators and "." components.
+std::optional<std::string> last_component(const std::filesystem::path& path) {
+    std::string p = path.string();
+    for (;;) {
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        if (p == ".") return std::nullopt;
+        if (p.size() >= 2 && p.compare(p.size() - 2, 2, "/.") == 0) {
+            p.resize(p.size() - 2);
+            if (p.empty()) return std::nullopt;
+            continue;
+        }
+        break;
+    }
+    const auto slash = p.rfind('/');
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (name.empty() || name == "..") return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+std::optional<std::string> file_name_of(const std::filesystem::path& path) {
+    auto name = last_component(path);
+    if (!name) return std::nullopt;
+    return sanitize_utf8(*name);
+}
+
+std::optional<std::string> extension_of(const std::filesystem::path& path) {
+    auto name = last_component(path);
+    if (!name) return std::nullopt;
+    const auto dot = name->rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    return sanitize_utf8(name->substr(dot + 1));
+}
+
+}  // namespace kestrin

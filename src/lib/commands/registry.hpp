@@ -1,0 +1,82 @@
+#pragma once
+// The command layer: the table of command names with their argument schemas, and dispatch.
+//
+// Each subsystem binds the bodies of its commands from its own registration function, listed
+// in commands/handlers.cpp. A body reads its already-checked arguments from `args`, returns the
+// success value as JSON, and throws AppError (or a subsystem error turned into one) on failure.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_error.hpp"
+#include "lib/json.hpp"
+
+namespace kestrin {
+
+struct AppState;
+struct SetupRuntime;
+
+enum class ArgType { Text, OptionalText, Integer, OptionalCount, Boolean, ByteArray, ReportScope };
+
+struct ArgSpec {
+    const char* key;
+    ArgType type;
+};
+
+struct CommandContext {
+    std::shared_ptr<AppState> state;
+    std::shared_ptr<SetupRuntime> setup;
+};
+
+// Success value, or error value (a JSON string).
+struct Reply {
+    bool ok = true;
+    Json value;
+};
+
+using CommandBody = std::function<Json(const CommandContext&, const Json& args)>;
+
+struct CommandSpec {
+    std::string name;
+    std::vector<ArgSpec> args;
+    bool synchronous = false;  // runs on the dispatching thread
+    CommandBody body;          // empty until the owning subsystem binds it
+};
+
+class CommandTable {
+public:
+    // The full table of commands, with no bodies bound.
+    static CommandTable standard();
+    // The standard table with every subsystem's bodies bound.
+    static CommandTable with_handlers();
+
+    void bind(std::string_view name, CommandBody body);
+    const CommandSpec* find(std::string_view name) const;
+    const std::vector<CommandSpec>& specs() const { return specs_; }
+
+private:
+    std::vector<CommandSpec> specs_;
+};
+
+// Checks the arguments against the schema; the error text names the key and the command.
+std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& args);
+
+// Runs one body and turns its failure into the reply convention.
+Reply run_body(const CommandSpec& spec, const CommandContext& ctx, const Json& args);
+
+// Argument readers for bodies (the arguments were checked before the body runs).
+std::string arg_text(const Json& args, const char* key);
+std::optional<std::string> arg_optional_text(const Json& args, const char* key);
+std::int64_t arg_integer(const Json& args, const char* key);
+std::optional<std::int64_t> arg_optional_count(const Json& args, const char* key);
+bool arg_bool(const Json& args, const char* key);
+std::vector<unsigned char> arg_bytes(const Json& args, const char* key);
+
+// Binds every subsystem's bodies (commands/handlers.cpp).
+void register_all_commands(CommandTable& table);
+
+}  // namespace kestrin

@@ -1,0 +1,58 @@
+#pragma once
+// Shared helpers for the tests: temporary folders, environment overrides, child processes.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrin::test {
+
+// A private temporary folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets (or unsets, with nullopt) an environment variable until destruction.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+
+struct ProcessResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+// Runs argv (no shell) with optional extra environment entries "K=V"; stdin is /dev/null.
+ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                          const std::string& stdin_text = "");
+
+// Debian's interpreter, which sees python3-cryptography, numpy, PIL and onnx.
+inline const char* system_python() { return KESTRIN_SYSTEM_PYTHON; }
+inline std::filesystem::path test_source_dir() { return KESTRIN_TEST_DIR; }
+inline std::filesystem::path build_dir() { return KESTRIN_BUILD_DIR; }
+
+// Runs a Python snippet with Debian's interpreter; extra args follow as sys.argv[1:].
+ProcessResult run_python(const std::string& code, const std::vector<std::string>& args = {});
+
+}  // namespace kestrin::test
