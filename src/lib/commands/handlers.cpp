@@ -3,9 +3,11 @@
 namespace kestrin {
 
 void register_core_commands(CommandTable& table);
+void register_preview_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
     register_core_commands(table);
+    register_preview_commands(table);
 }
 
 }  // namespace kestrin

@@ -171,6 +171,8 @@ Reply run_body(const CommandSpec& spec, const CommandContext& ctx, const Json& a
         return {true, spec.body(ctx, args)};
     } catch (const AppError& e) {
         return {false, app_error_to_value(e)};
+    } catch (const PlainErrorReply& e) {
+        return {false, std::string(e.what())};
     } catch (const std::exception& e) {
         return {false, std::string("internal error: ") + e.what()};
     }

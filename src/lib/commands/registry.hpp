@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,13 @@ struct CommandContext {
 struct Reply {
     bool ok = true;
     Json value;
+};
+
+// A failure whose reply is its own text, with no AppError prefix: for the few commands whose
+// errors are the operating system's or a service's texts.
+class PlainErrorReply : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 using CommandBody = std::function<Json(const CommandContext&, const Json& args)>;
