@@ -19,8 +19,7 @@ std::string unsupported_type_text(const std::optional<std::string>& extension) {
     return shown + " files aren't supported yet. Try image, audio, or video.";
 }
 
-AuditEntry scan_file(AppState& state, const std::string& file_path) {
-    allow_preview_path(*state.previews, file_path);
+AuditEntry record_file(AppState& state, const std::string& file_path) {
     const std::filesystem::path path(file_path);
     auto name = file_name_of(path);
     if (!name) throw AppError::file_not_found(file_path);
@@ -38,6 +37,11 @@ AuditEntry scan_file(AppState& state, const std::string& file_path) {
     if (type == FileType::Other) throw AppError::invalid_file_type(unsupported_type_text(ext));
     const std::string sha = hash_file(path);
     return state.db->with([&](AuditDb& db) { return insert_entry(db, *name, file_path, size, type, sha); });
+}
+
+AuditEntry scan_file(AppState& state, const std::string& file_path) {
+    allow_preview_path(*state.previews, file_path);
+    return record_file(state, file_path);
 }
 
 }  // namespace kestrin

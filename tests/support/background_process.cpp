@@ -88,6 +88,17 @@ bool BackgroundProcess::wait_until(const std::function<bool()>& done, std::chron
     return true;
 }
 
+bool BackgroundProcess::write_stdin(const std::string& text) {
+    std::size_t done = 0;
+    while (stdin_fd_ >= 0 && done < text.size()) {
+        const ssize_t n = ::write(stdin_fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return done == text.size();
+}
+
 void BackgroundProcess::close_stdin() {
     if (stdin_fd_ >= 0) ::close(stdin_fd_);
     stdin_fd_ = -1;

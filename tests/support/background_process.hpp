@@ -30,6 +30,8 @@ public:
     static bool wait_until(const std::function<bool()>& done,
                            std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+    // Writes all of `text` to the child's stdin; false when the pipe is closed or broken.
+    bool write_stdin(const std::string& text);
     void close_stdin();
     // Sends a signal; then waits for the process and returns its status (128 + signal).
     int stop(int signal_number);

@@ -20,6 +20,9 @@ Json on_flow(const CommandContext& c, const std::string& id, F&& body) {
 }  // namespace
 
 void register_workflow_commands(CommandTable& t) {
+    t.bind("workflow_start", [](const CommandContext& c, const Json& a) {
+        return workflow_state_to_json(workflow_start(*c.state, arg_text(a, "filePath")));
+    });
     t.bind("workflow_get_state", [](const CommandContext& c, const Json& a) {
         return workflow_state_to_json(get_workflow(*c.state->workflows, arg_text(a, "workflowId")));
     });

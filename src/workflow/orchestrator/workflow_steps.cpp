@@ -1,6 +1,9 @@
 #include "workflow/orchestrator/workflow_steps.hpp"
 
 #include "lib/app_state.hpp"
+#include "lib/intake.hpp"
+#include "lib/previews/preview_state.hpp"
+#include "workflow/orchestrator/workflow_analysis.hpp"
 
 namespace kestrin {
 
@@ -20,6 +23,39 @@ WorkflowState at_step(AppState& state, const std::string& id, WorkflowStep step)
 }
 
 }  // namespace
+
+WorkflowState workflow_start(AppState& state, const std::string& file_path) {
+    allow_preview_path(*state.previews, file_path);
+    WorkflowState s = new_workflow_state(new_uuid_v4(), file_path);
+    s.step(WorkflowStep::Analyze) = StepStatus::in_progress();
+    put_workflow(*state.workflows, s);
+
+    const AuditEntry entry = record_file(state, file_path);
+    s.audit_entry_id = entry.id;
+    s.audit_short_id = entry.sha256.substr(0, 8);
+
+    std::optional<AnalysisResult> result;
+    try {
+        result = analyse_file(state, entry.file_type, file_path);
+    } catch (const AppError& e) {
+        s.step(WorkflowStep::Analyze) = StepStatus::failed(AppError::analysis_failed(e.display()).display());
+    } catch (const std::exception& e) {
+        s.step(WorkflowStep::Analyze) = StepStatus::failed(AppError::analysis_failed(e.what()).display());
+    }
+    if (result) {
+        state.db->with([&](AuditDb& db) { save_analysis_if_missing(db, entry.id, *result); });
+        s.step(WorkflowStep::Analyze) = StepStatus::complete();
+        s.analysis_failed = false;
+        s.analysis_verdict = verdict_wire_name(result->verdict);
+        s.analysis_model = result->model_name;
+    } else {
+        s.analysis_failed = true;
+    }
+    s.current_step = WorkflowStep::Attest;
+    s.step(WorkflowStep::Attest) = StepStatus::in_progress();
+    put_workflow(*state.workflows, s);
+    return s;
+}
 
 WorkflowState workflow_select_disclosure(AppState& state, const std::string& workflow_id, const std::string& platform) {
     WorkflowState s = at_step(state, workflow_id, WorkflowStep::Disclose);

@@ -10,6 +10,9 @@ namespace kestrin {
 
 struct AppState;
 
+// Creates a flow for the file, records it, analyses it and leaves the flow at the declaration
+// step. A failed analysis marks the analyse step failed and does not fail the command.
+WorkflowState workflow_start(AppState& state, const std::string& file_path);
 WorkflowState workflow_select_disclosure(AppState& state, const std::string& workflow_id, const std::string& platform);
 WorkflowState workflow_skip_stamp(AppState& state, const std::string& workflow_id);
 

@@ -1,0 +1,24 @@
+#include "workflow/orchestrator/workflow_analysis.hpp"
+
+#include <chrono>
+
+#include "analysis/image/image_analysis.hpp"
+#include "analysis/model_loader/model_slot.hpp"
+#include "lib/app_error.hpp"
+#include "lib/app_state.hpp"
+
+namespace kestrin {
+
+AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& path) {
+    switch (kind) {
+        case FileType::Image: {
+            const auto start = std::chrono::steady_clock::now();
+            const auto scores = analyze_image_file(*state.image_analyzer, path);
+            return image_analysis_result(scores, start);
+        }
+        default:
+            throw AppError::internal("no analyser for this kind of file");
+    }
+}
+
+}  // namespace kestrin

@@ -1,0 +1,17 @@
+#pragma once
+// Runs the detector that fits a recorded file's kind.
+
+#include <string>
+
+#include "analysis/records.hpp"
+#include "audit/db/entries.hpp"
+
+namespace kestrin {
+
+struct AppState;
+
+// Analyses the file at `path` with the analyser of its kind, holding no lock of `state`.
+// Throws the analyser's error (AppError or another exception) when the analysis fails.
+AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& path);
+
+}  // namespace kestrin
