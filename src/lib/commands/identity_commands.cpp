@@ -1,4 +1,4 @@
-// Bodies of the signing-identity, certificate, declaration and effective-verdict commands.
+// Bodies of the signing-identity and certificate commands.
 
 #include "crypto/certificate/certificate.hpp"
 #include "crypto/identity/identity.hpp"
