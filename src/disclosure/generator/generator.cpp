@@ -10,15 +10,32 @@ bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 Json optional_text(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
-Verdict declared_verdict(AttestationKind kind, const std::optional<Verdict>& analysis) {
+Verdict declared_verdict(DeclarationKind kind, const std::optional<Verdict>& analysis) {
     switch (kind) {
-        case AttestationKind::Confirm: return analysis.value_or(Verdict::Inconclusive);
-        case AttestationKind::CorrectToAi: return Verdict::LikelyAi;
-        case AttestationKind::CorrectToAuthentic: return Verdict::LikelyAuthentic;
-        case AttestationKind::Annotate: return Verdict::PartialAi;
+        case DeclarationKind::Confirm: return analysis.value_or(Verdict::Inconclusive);
+        case DeclarationKind::CorrectToAi: return Verdict::LikelyAi;
+        case DeclarationKind::CorrectToAuthentic: return Verdict::LikelyAuthentic;
+        case DeclarationKind::Annotate: return Verdict::PartialAi;
     }
     return Verdict::Inconclusive;
 }
+
+struct KindText {
+    std::string_view text;
+    DeclarationKind kind;
+};
+constexpr KindText kKindTexts[] = {
+    {"confirm", DeclarationKind::Confirm},
+    {"Confirm", DeclarationKind::Confirm},
+    {"correct_to_ai", DeclarationKind::CorrectToAi},
+    {"correctToAi", DeclarationKind::CorrectToAi},
+    {"CorrectToAi", DeclarationKind::CorrectToAi},
+    {"correct_to_authentic", DeclarationKind::CorrectToAuthentic},
+    {"correctToAuthentic", DeclarationKind::CorrectToAuthentic},
+    {"CorrectToAuthentic", DeclarationKind::CorrectToAuthentic},
+    {"annotate", DeclarationKind::Annotate},
+    {"Annotate", DeclarationKind::Annotate},
+};
 
 DisclosureSet without_platforms(std::string verdict, std::string_view language) {
     DisclosureSet s;
@@ -28,6 +45,12 @@ DisclosureSet without_platforms(std::string verdict, std::string_view language) 
 }
 
 }  // namespace
+
+std::optional<DeclarationKind> declaration_kind_from_text(std::string_view text) {
+    for (const auto& k : kKindTexts)
+        if (k.text == text) return k.kind;
+    return std::nullopt;
+}
 
 Json platform_disclosure_to_json(const PlatformDisclosure& p) {
     Json j = Json::object();
@@ -141,6 +164,38 @@ DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_v
     s.platforms = build_platform_disclosures(language, caption_verdict, disclosure_media_kind(facts.file_type),
                                              disclosure_reference(facts.sha256), note);
     return s;
+}
+
+std::optional<DeclarationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id) {
+    Statement st = db.prepare(
+        "SELECT kind, created_at FROM attestations WHERE linked_entry_id = ?1 ORDER BY created_at ASC, id ASC");
+    st.bind(1, entry_id);
+    std::optional<DeclarationKind> latest;
+    std::optional<std::int64_t> latest_at;
+    // A failed step throws: a partial list could name an older declaration as the latest.
+    while (st.step()) {
+        if (!st.is_integer(1)) continue;
+        const auto text = st.column_text(0);
+        const auto kind = text ? declaration_kind_from_text(*text) : std::nullopt;
+        if (!kind) continue;
+        const std::int64_t at = st.column_int64(1);
+        if (!latest_at || at >= *latest_at) {
+            latest = kind;
+            latest_at = at;
+        }
+    }
+    return latest;
+}
+
+DisclosureSet generate_disclosures(AuditDb& db, std::int64_t entry_id, std::string_view language) {
+    const AuditEntry entry = get_entry(db, entry_id);
+    DisclosureFacts facts;
+    facts.file_type = entry.file_type;
+    if (entry.file_type == FileType::Assessment) return disclosures_from_facts(facts, language);
+    facts.sha256 = entry.sha256;
+    if (entry.analysis) facts.analysis_verdict = entry.analysis->verdict;
+    facts.latest_declaration = latest_declaration_kind(db, entry_id);
+    return disclosures_from_facts(facts, language);
 }
 
 }  // namespace kestrin
