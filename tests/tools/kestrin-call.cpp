@@ -1,10 +1,12 @@
 // Runs commands through the dispatch layer against the data folder the environment selects.
 //   kestrin-call NAME 'JSON'   → reply JSON on stdout, exit 0; or the error text, exit 1.
-//   kestrin-call --session     → reads "NAME JSON" lines from stdin and runs them in one process,
-//                                one after another; writes one line per call:
-//                                {"ok":true,"value":…} or {"ok":false,"error":…}.
+//   kestrin-call --session     → reads "NAME JSON" lines from stdin and runs them in one process;
+//                                writes one line per call as it finishes:
+//                                {"seq":N,"ok":true,"value":…} or {"seq":N,"ok":false,"error":…}.
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <iostream>
 #include <string>
 
@@ -13,10 +15,25 @@
 
 namespace {
 
+// Each line is dispatched as soon as it is read, so lines sent without waiting for a reply run
+// concurrently; replies are written as they finish, tagged with their line's number from 1.
 int run_session(kestrin::Dispatcher& dispatcher) {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int pending = 0;
+    auto write = [&](int seq, const kestrin::Reply& reply) {
+        kestrin::Json out = kestrin::Json::object();
+        out["seq"] = seq;
+        out["ok"] = reply.ok;
+        out[reply.ok ? "value" : "error"] = reply.value;
+        std::lock_guard<std::mutex> lock(mutex);
+        std::cout << kestrin::json::dump(out) << std::endl;
+    };
     std::string line;
+    int seq = 0;
     while (std::getline(std::cin, line)) {
         if (line.empty()) continue;
+        ++seq;
         const auto space = line.find(' ');
         const std::string name = line.substr(0, space);
         auto args = kestrin::json::parse_strict(space == std::string::npos ? "{}" : line.substr(space + 1));
@@ -24,12 +41,23 @@ int run_session(kestrin::Dispatcher& dispatcher) {
             std::fprintf(stderr, "kestrin-call: the arguments of %s are not valid JSON\n", name.c_str());
             return 2;
         }
-        const auto reply = dispatcher.call(name, *args);
-        kestrin::Json out = kestrin::Json::object();
-        out["ok"] = reply.ok;
-        out[reply.ok ? "value" : "error"] = reply.value;
-        std::cout << kestrin::json::dump(out) << std::endl;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++pending;
+        }
+        const bool known = dispatcher.invoke(name, *args, [&, seq](kestrin::Reply reply) {
+            write(seq, reply);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--pending == 0) idle.notify_all();
+        });
+        if (!known) {
+            write(seq, {false, kestrin::command_not_found_text(name)});
+            std::lock_guard<std::mutex> lock(mutex);
+            --pending;
+        }
     }
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [&] { return pending == 0; });
     return 0;
 }
 

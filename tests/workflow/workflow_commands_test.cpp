@@ -33,24 +33,41 @@ Json args_json(std::initializer_list<std::pair<const char*, Json>> items) {
     return a;
 }
 
-// One kestrin-call --session process; calls run one after another in the same application.
+// One kestrin-call --session process: every call runs in the same application. `send` does not
+// wait, so several sent calls run concurrently; `call` sends and waits.
 class Session {
 public:
     Session(const fs::path& data, const fs::path& logs)
         : proc_({(test::build_dir() / "kestrin-call").string(), "--session"},
                 {"XDG_DATA_HOME=" + data.string()}, logs) {}
-    ~Session() { proc_.close_stdin(); proc_.wait(); }
-
-    // The whole reply line: {"ok":…, "value"|"error":…}.
-    Json call(const std::string& name, const Json& args) {
-        EXPECT_TRUE(proc_.write_stdin(name + " " + json::dump(args) + "\n"));
-        ++sent_;
-        const bool got = test::BackgroundProcess::wait_until([&] { return lines().size() >= sent_; },
-                                                             std::chrono::seconds(60));
-        EXPECT_TRUE(got) << "no reply to " << name << "; stderr: " << proc_.err();
-        if (!got) return Json();
-        return Json::parse(lines()[sent_ - 1]);
+    ~Session() {
+        proc_.close_stdin();
+        proc_.wait();
     }
+
+    int send(const std::string& name, const Json& args) {
+        EXPECT_TRUE(proc_.write_stdin(name + " " + json::dump(args) + "\n"));
+        return ++sent_;
+    }
+    // The reply line of call `seq`: {"seq", "ok", "value"|"error"}.
+    Json wait(int seq) {
+        Json found;
+        const bool got = test::BackgroundProcess::wait_until(
+            [&] {
+                for (const auto& line : lines()) {
+                    Json j = Json::parse(line);
+                    if (j["seq"] == seq) {
+                        found = j;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(got) << "no reply to call " << seq << "; stderr: " << proc_.err();
+        return found;
+    }
+    Json call(const std::string& name, const Json& args) { return wait(send(name, args)); }
     Json ok(const std::string& name, const Json& args) {
         Json r = call(name, args);
         EXPECT_EQ(r["ok"], true) << name << " " << json::dump(args) << ": " << json::dump(r);
@@ -63,19 +80,17 @@ public:
     }
 
 private:
+    // Complete lines only: the last one may still be being written.
     std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        std::istringstream in(proc_.out());
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty()) out.push_back(line);
-        // Only complete lines count: the last one may still be being written.
         const std::string all = proc_.out();
-        if (!all.empty() && all.back() != '\n' && !out.empty()) out.pop_back();
+        std::vector<std::string> out;
+        std::size_t begin = 0;
+        for (std::size_t nl; (nl = all.find('\n', begin)) != std::string::npos; begin = nl + 1)
+            if (nl > begin) out.push_back(all.substr(begin, nl - begin));
         return out;
     }
     test::BackgroundProcess proc_;
-    std::size_t sent_ = 0;
+    int sent_ = 0;
 };
 
 class WorkflowCommandsTest : public ::testing::Test {

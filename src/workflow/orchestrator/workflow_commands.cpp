@@ -26,6 +26,13 @@ void register_workflow_commands(CommandTable& t) {
     t.bind("workflow_get_state", [](const CommandContext& c, const Json& a) {
         return workflow_state_to_json(get_workflow(*c.state->workflows, arg_text(a, "workflowId")));
     });
+    t.bind("workflow_submit_attestation", [](const CommandContext& c, const Json& a) {
+        const std::string kind = arg_text(a, "kind");
+        const std::optional<std::string> reason = arg_optional_text(a, "reason");
+        return on_flow(c, arg_text(a, "workflowId"), [&](AppState& s, const std::string& id) {
+            return workflow_submit_attestation(s, id, kind, reason);
+        });
+    });
     t.bind("workflow_select_disclosure", [](const CommandContext& c, const Json& a) {
         const std::string platform = arg_text(a, "platform");
         return on_flow(c, arg_text(a, "workflowId"),

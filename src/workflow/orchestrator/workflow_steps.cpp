@@ -1,6 +1,12 @@
 #include "workflow/orchestrator/workflow_steps.hpp"
 
+#include "audit/attestations/attestation.hpp"
+#include "audit/attestations/effective_verdict.hpp"
+#include "crypto/identity/identity.hpp"
+#include "crypto/identity/identity_error.hpp"
+#include "disclosure/generator/generator.hpp"
 #include "lib/app_state.hpp"
+#include "lib/time.hpp"
 #include "lib/intake.hpp"
 #include "lib/previews/preview_state.hpp"
 #include "workflow/orchestrator/workflow_analysis.hpp"
@@ -53,6 +59,65 @@ WorkflowState workflow_start(AppState& state, const std::string& file_path) {
     }
     s.current_step = WorkflowStep::Attest;
     s.step(WorkflowStep::Attest) = StepStatus::in_progress();
+    put_workflow(*state.workflows, s);
+    return s;
+}
+
+WorkflowState workflow_submit_attestation(AppState& state, const std::string& workflow_id, const std::string& kind_text,
+                                          const std::optional<std::string>& reason) {
+    WorkflowState s = at_step(state, workflow_id, WorkflowStep::Attest);
+    if (!s.audit_entry_id) throw AppError::internal("workflow has no audit entry — was workflow_start called?");
+    const std::int64_t entry_id = *s.audit_entry_id;
+    const auto kind = parse_attestation_kind(kind_text);
+    if (!kind) throw AppError::internal("unknown attestation kind: " + kind_text);
+    if (auto refusal = validate_attestation(*kind, reason)) throw AppError::internal(*refusal);
+
+    struct Signer {
+        std::string public_key_hex;
+        SecretString secret_key_hex;
+        AuditEntry entry;
+    };
+    Signer signer = state.db->with([&](AuditDb& db) {
+        try {
+            if (!has_identity(db)) throw AppError::internal("no cryptographic identity — generate one first");
+            std::string public_key = load_public_key_hex(db);
+            SecretString secret_key = load_secret_key_hex(db);
+            return Signer{std::move(public_key), std::move(secret_key), get_entry(db, entry_id)};
+        } catch (const IdentityError& e) {
+            throw AppError::internal(e.display());
+        }
+    });
+
+    const std::int64_t created_at = unix_seconds_now();
+    std::string signature;
+    try {
+        signature = sign_attestation(signer.secret_key_hex.str(), entry_id, *kind, reason, signer.public_key_hex,
+                                     created_at, signer.entry.chain_hash);
+    } catch (const IdentityError& e) {
+        throw AppError::internal(e.display());
+    }
+    state.db->with([&](AuditDb& db) {
+        record_attestation(db, entry_id, signer.entry.chain_hash, signer.entry.file_name, *kind, reason,
+                           signer.public_key_hex, signature, created_at);
+    });
+
+    std::optional<Verdict> model;
+    if (signer.entry.analysis) model = signer.entry.analysis->verdict;
+    const auto declarations = state.db->with([&](AuditDb& db) { return attestations_for_entry(db, entry_id); });
+    const EffectiveVerdict verdict = effective_verdict(model, declarations);
+
+    const std::string language = language_setting(*state.db);
+    const DisclosureSet set = state.db->with([&](AuditDb& db) {
+        try {
+            return generate_disclosures(db, entry_id, language);
+        } catch (const AppError& e) {
+            throw AppError::internal(e.display());
+        }
+    });
+
+    s.effective_verdict = effective_verdict_to_json(verdict);
+    s.disclosure_set = disclosure_set_to_json(set);
+    advance(s, WorkflowStep::Attest, StepStatus::complete(), WorkflowStep::Disclose);
     put_workflow(*state.workflows, s);
     return s;
 }
