@@ -8,6 +8,7 @@
 
 #include "lib/json.hpp"
 #include "support/background_process.hpp"
+#include "support/keyring_session.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {
@@ -129,6 +130,10 @@ protected:
     }
 
     static Json start_args(const fs::path& p) { return args_json({{"filePath", p.string()}}); }
+    static Json submit_args(const Json& id, const std::string& kind, const Json& reason) {
+        return args_json({{"workflowId", id}, {"kind", kind}, {"reason", reason}});
+    }
+    static Json id_args(const Json& id) { return args_json({{"workflowId", id}}); }
 
     static TempDir* models_;
     TempDir data_, files_, logs_;
@@ -223,6 +228,162 @@ TEST_F(WorkflowCommandsTest, UnknownIdsAreNamedAsSent) {
         EXPECT_EQ(s.error("workflow_skip_stamp", a), "internal error: workflow not found: " + id);
         EXPECT_EQ(s.error("workflow_select_disclosure", args_json({{"workflowId", id}, {"platform", "generic"}})),
                   "internal error: workflow not found: " + id);
+    }
+}
+
+class WorkflowDeclarationTest : public WorkflowCommandsTest {
+protected:
+    void SetUp() override { test::KeyringSession::instance(); }
+};
+
+// Checks the stored declaration's signature with Python's cryptography over the text rebuilt
+// from the entry and the declaration.
+void expect_signature_checks(const Json& entry, const Json& declaration, const std::string& db_kind) {
+    const std::string code = R"(
+import hashlib, sys
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey
+entry_id, kind, reason, key, created, chain, sig = sys.argv[1:8]
+text = "\n".join([entry_id, kind, reason, key, created, chain]) + "\n"
+Ed25519PublicKey.from_public_bytes(bytes.fromhex(key)).verify(bytes.fromhex(sig), hashlib.sha256(text.encode()).digest())
+print("verified")
+)";
+    auto r = test::run_python(code, {std::to_string(entry["id"].get<std::int64_t>()), db_kind,
+                                     declaration["reason"].is_string() ? declaration["reason"].get<std::string>() : "",
+                                     declaration["signerPublicKeyHex"], std::to_string(declaration["createdAt"].get<std::int64_t>()),
+                                     entry["chainHash"], declaration["signatureHex"]});
+    EXPECT_EQ(r.out, "verified\n") << r.err;
+}
+
+TEST_F(WorkflowDeclarationTest, ConfirmThenChooseAPlatform) {
+    install_image_models();
+    const fs::path png = picture("a.png");
+    Session s = session();
+    const Json key = s.ok("generate_identity", Json::object())["publicKeyHex"];
+    const Json started = s.ok("workflow_start", start_args(png));
+    const Json id = started["workflowId"];
+
+    EXPECT_EQ(s.error("workflow_select_disclosure", args_json({{"workflowId", id}, {"platform", "generic"}})),
+              "internal error: step not yet reached: disclose");
+    EXPECT_EQ(s.error("workflow_stamp", id_args(id)), "internal error: step not yet reached: stamp");
+
+    const Json st = s.ok("workflow_submit_attestation", submit_args(id, "confirm", nullptr));
+    EXPECT_EQ(keys_of(st), kStateKeys);
+    EXPECT_EQ(st["currentStep"], "disclose");
+    EXPECT_EQ(st["steps"]["attest"]["state"], "complete");
+    EXPECT_EQ(st["steps"]["disclose"]["state"], "inProgress");
+    const Json& verdict = st["effectiveVerdict"];
+    EXPECT_EQ(verdict["source"], "human");
+    EXPECT_EQ(verdict["model"], started["analysisVerdict"]);
+    EXPECT_EQ(verdict["human"], started["analysisVerdict"]);
+    EXPECT_EQ(st["disclosureSet"]["language"], "en");
+    EXPECT_EQ(s.ok("get_effective_verdict", args_json({{"entryId", st["auditEntryId"]}})), verdict);
+
+    const Json declarations = s.ok("get_attestations_for_entry", args_json({{"entryId", st["auditEntryId"]}}));
+    ASSERT_EQ(declarations.size(), 1u);
+    EXPECT_EQ(verdict["attestationId"], declarations[0]["id"]);
+    EXPECT_EQ(declarations[0]["signerPublicKeyHex"], key);
+    const Json entries = s.ok("get_audit_entries", Json::object());
+    ASSERT_EQ(entries.size(), 2u);  // the file and its declaration
+    EXPECT_EQ(entries[0]["fileType"], "attestation");
+    expect_signature_checks(entries[1], declarations[0], "confirm");
+
+    EXPECT_EQ(s.error("workflow_submit_attestation", submit_args(id, "confirm", nullptr)),
+              "internal error: step not yet reached: attest");
+    const Json chosen = s.ok("workflow_select_disclosure", args_json({{"workflowId", id}, {"platform", "no such tab"}}));
+    EXPECT_EQ(chosen["selectedPlatform"], "no such tab");
+    EXPECT_EQ(chosen["currentStep"], "stamp");
+    EXPECT_EQ(chosen["steps"]["disclose"]["state"], "complete");
+    EXPECT_EQ(chosen["steps"]["stamp"]["state"], "inProgress");
+    EXPECT_EQ(s.error("workflow_select_disclosure", args_json({{"workflowId", id}, {"platform", "generic"}})),
+              "internal error: step not yet reached: disclose");
+
+    const Json skipped = s.ok("workflow_skip_stamp", id_args(id));
+    EXPECT_EQ(json::dump(skipped["steps"]["stamp"]), "{\"state\":\"skipped\",\"reason\":\"user chose to skip stamping\"}");
+    EXPECT_EQ(skipped["currentStep"], "publishPrep");
+    EXPECT_EQ(skipped["steps"]["publishPrep"]["state"], "inProgress");
+    EXPECT_EQ(skipped["stampedPath"], nullptr);
+    EXPECT_EQ(s.ok("get_audit_count", Json::object()), 2);
+    for (const char* name : {"workflow_stamp", "workflow_skip_stamp"})
+        EXPECT_EQ(s.error(name, id_args(id)), "internal error: step not yet reached: stamp");
+    EXPECT_EQ(s.ok("workflow_get_state", id_args(id)), skipped);
+}
+
+TEST_F(WorkflowDeclarationTest, KindsReasonsAndTheIdentityAreCheckedBeforeAnythingIsStored) {
+    const fs::path png = picture("a.png");
+    Session s = session();
+    auto flow = [&] { return s.ok("workflow_start", start_args(png))["workflowId"]; };
+    const Json first = flow();
+    EXPECT_EQ(s.error("workflow_submit_attestation", submit_args(first, "confirm", nullptr)),
+              "internal error: no cryptographic identity — generate one first");
+    s.ok("generate_identity", Json::object());
+
+    std::string five_hundred_wide;
+    for (int i = 0; i < 500; ++i) five_hundred_wide += "\u00e9";  // two bytes each
+    struct Case {
+        std::string kind;
+        Json reason;
+        std::string refusal;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"CONFIRM", nullptr, "internal error: unknown attestation kind: CONFIRM"},
+        {"Correct_To_Ai", nullptr, "internal error: unknown attestation kind: Correct_To_Ai"},
+        {"annotate", nullptr, "internal error: Annotate attestation requires a reason note"},
+        {"annotate", "", "internal error: Annotate attestation requires a reason note"},
+        {"annotate", " \t ", "internal error: Annotate attestation requires a reason note"},
+        {"confirm", std::string(501, 'r'), "internal error: reason must be 500 characters or fewer"},
+        {"Confirm", nullptr, ""},
+        {"correct_to_ai", std::string(500, 'r'), ""},
+        {"annotate", five_hundred_wide, ""},
+    };
+    int stored = 0;
+    for (const auto& c : cases) {
+        const Json id = c.refusal.empty() ? flow() : first;
+        if (c.refusal.empty()) {
+            const Json st = s.ok("workflow_submit_attestation", submit_args(id, c.kind, c.reason));
+            EXPECT_EQ(st["currentStep"], "disclose") << c.kind;
+            // A failed analysis leaves the declaration alone to decide.
+            EXPECT_EQ(st["effectiveVerdict"]["source"], "humanOnly") << c.kind;
+            ++stored;
+        } else {
+            EXPECT_EQ(s.error("workflow_submit_attestation", submit_args(id, c.kind, c.reason)), c.refusal);
+            EXPECT_EQ(s.ok("workflow_get_state", id_args(first))["currentStep"], "attest");
+        }
+        EXPECT_EQ(s.ok("get_all_attestations", Json::object()).size(), static_cast<std::size_t>(stored));
+    }
+    // The refused flow still takes a declaration once the input is right.
+    EXPECT_EQ(s.ok("workflow_submit_attestation", submit_args(first, "correctToAuthentic", nullptr))["effectiveVerdict"]["human"],
+              "likelyauthentic");
+}
+
+TEST_F(WorkflowDeclarationTest, DisclosuresFollowTheLanguageSetting) {
+    const fs::path png = picture("a.png");
+    Session s = session();
+    s.ok("generate_identity", Json::object());
+    s.ok("set_app_setting", args_json({{"key", "language"}, {"value", "de"}}));
+    const Json id = s.ok("workflow_start", start_args(png))["workflowId"];
+    EXPECT_EQ(s.ok("workflow_submit_attestation", submit_args(id, "correctToAi", nullptr))["disclosureSet"]["language"], "de");
+}
+
+TEST_F(WorkflowDeclarationTest, ConcurrentSubmissionsStoreOneDeclaration) {
+    const fs::path png = picture("a.png");
+    Session s = session();
+    s.ok("generate_identity", Json::object());
+    for (int round = 0; round < 5; ++round) {
+        const Json id = s.ok("workflow_start", start_args(png))["workflowId"];
+        std::vector<int> seqs;
+        for (int i = 0; i < 4; ++i) seqs.push_back(s.send("workflow_submit_attestation", submit_args(id, "confirm", nullptr)));
+        int accepted = 0;
+        for (int seq : seqs) {
+            const Json r = s.wait(seq);
+            if (r["ok"] == true) {
+                ++accepted;
+            } else {
+                EXPECT_EQ(r["error"], "internal error: step not yet reached: attest");
+            }
+        }
+        EXPECT_EQ(accepted, 1);
+        const Json entry = s.ok("workflow_get_state", id_args(id))["auditEntryId"];
+        EXPECT_EQ(s.ok("get_attestations_for_entry", args_json({{"entryId", entry}})).size(), 1u);
     }
 }
 
