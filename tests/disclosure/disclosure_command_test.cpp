@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -175,6 +176,59 @@ TEST_F(DisclosureCommand, Errors) {
     const auto id = entry(FileType::Image, Verdict::LikelyAi);
     state->db->with([](AuditDb& db) { db.exec("DROP TABLE attestations"); });
     EXPECT_TRUE(error({{"entryId", id}, {"language", "en"}}).starts_with("database error: no such table: attestations"));
+}
+
+// Every analysis verdict (or none) × latest declaration kind (or none) × file type × language
+// code, each whole reply compared with the set another implementation works out from the texts
+// and rules. Each declared entry also has an older declaration of another kind, and every entry
+// its own fingerprint.
+TEST_F(DisclosureCommand, EveryVerdictDeclarationMediaAndLanguage) {
+    const std::optional<Verdict> analyses[] = {std::nullopt,        Verdict::LikelyAi,       Verdict::LikelyAuthentic,
+                                               Verdict::Inconclusive, Verdict::LeansAi,      Verdict::LeansAuthentic,
+                                               Verdict::PartialAi};
+    struct Kind {
+        const char* latest;  // nullptr: undeclared
+        const char* older;
+    };
+    const Kind kinds[] = {{nullptr, nullptr},
+                          {"confirm", "correct_to_authentic"},
+                          {"correct_to_ai", "annotate"},
+                          {"correct_to_authentic", "correct_to_ai"},
+                          {"annotate", "confirm"}};
+    const FileType types[] = {FileType::Image, FileType::Audio, FileType::Video, FileType::Stamp,
+                              FileType::Assessment};
+    const char* const languages[] = {"en", "de", "fr", "it", "es", "pt", "EN", "de-DE", ""};
+
+    Json cases = Json::array();
+    int n = 0;
+    for (FileType type : types)
+        for (const auto& analysis : analyses)
+            for (const auto& kind : kinds) {
+                char sha[65];
+                std::snprintf(sha, sizeof sha, "%08x%056d", 0x9e3779b9u * static_cast<unsigned>(++n), 0);
+                const auto id = entry(type, analysis, sha);
+                if (kind.latest) {
+                    declare(id, kind.older, 100);
+                    declare(id, kind.latest, 200);
+                }
+                for (const char* language : languages) {
+                    Reply r = call({{"entryId", id}, {"language", language}});
+                    ASSERT_TRUE(r.ok) << json::dump(r.value);
+                    cases.push_back({{"fileType", file_type_name(type)},
+                                     {"sha256", sha},
+                                     {"analysis", analysis ? Json(verdict_wire_name(*analysis)) : Json(nullptr)},
+                                     {"kind", kind.latest ? Json(kind.latest) : Json(nullptr)},
+                                     {"language", language},
+                                     {"reply", json::dump(r.value)}});
+                }
+            }
+    const auto file = dir / "cases.json";
+    test::write_file(file, json::dump(cases));
+    const auto r = test::run_process(
+        {test::system_python(), (test::test_source_dir() / "disclosure" / "disclosure_oracle.py").string(),
+         file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::to_string(cases.size()) + "\n");
 }
 
 // Character counts and filled texts checked by another implementation over every language,
