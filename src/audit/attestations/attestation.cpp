@@ -255,22 +255,23 @@ Attestation get_attestation(AuditDb& db, std::int64_t id) {
     }
 }
 
-Attestation create_attestation(SharedDb& shared, std::int64_t entry_id, AttestationKind kind,
-                               const std::optional<std::string>& reason, AuditEntry* linked_entry) {
+CreatedAttestation create_attestation(SharedDb& shared, std::int64_t entry_id, AttestationKind kind,
+                                      const std::optional<std::string>& reason, const AttestationRules& rules) {
     if (auto refused = validate_attestation(kind, reason)) throw AppError::internal(*refused);
 
     std::string public_key;
     SecretString secret_key;
     AuditEntry entry = shared.with([&](AuditDb& db) {
         const bool present = core_error_reply([&] { return has_identity(db); });
-        if (!present) throw AppError::internal("no cryptographic identity \xe2\x80\x94 create one first");
+        if (!present) throw AppError::internal(std::string(rules.missing_identity));
         core_error_reply([&] {
             public_key = load_public_key_hex(db);
             secret_key = load_secret_key_hex(db);
         });
         return get_entry(db, entry_id);
     });
-    if (!entry.analysis) throw AppError::internal("cannot attest an entry with no analysis result");
+    if (rules.require_analysis && !entry.analysis)
+        throw AppError::internal("cannot attest an entry with no analysis result");
 
     const std::int64_t created_at = unix_seconds_now();
     const std::string signature = core_error_reply([&] {
@@ -282,15 +283,14 @@ Attestation create_attestation(SharedDb& shared, std::int64_t entry_id, Attestat
         return record_attestation(db, entry_id, entry.chain_hash, entry.file_name, kind, reason, public_key,
                                   signature, created_at);
     });
-    if (linked_entry) *linked_entry = std::move(entry);
-    return stored;
+    return {std::move(stored), std::move(entry)};
 }
 
-Attestation create_attestation(SharedDb& db, std::int64_t entry_id, std::string_view kind_text,
-                               const std::optional<std::string>& reason, AuditEntry* linked_entry) {
+CreatedAttestation create_attestation(SharedDb& db, std::int64_t entry_id, std::string_view kind_text,
+                                      const std::optional<std::string>& reason, const AttestationRules& rules) {
     auto kind = parse_attestation_kind(kind_text);
     if (!kind) throw AppError::internal("unknown attestation kind: " + std::string(kind_text));
-    return create_attestation(db, entry_id, *kind, reason, linked_entry);
+    return create_attestation(db, entry_id, *kind, reason, rules);
 }
 
 bool verify_attestation(SharedDb& shared, std::int64_t attestation_id) {

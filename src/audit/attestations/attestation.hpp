@@ -75,15 +75,37 @@ std::vector<Attestation> list_attestations(AuditDb& db);
 // "unknown attestation kind: <text>" when the stored kind is not recognised.
 Attestation get_attestation(AuditDb& db, std::int64_t id);
 
-// Signs and stores a declaration about an entry with the current identity: checks the reason,
-// reads the identity and the entry under the lock, signs without it, and records under it
-// again. Gives the stored attestation; the linked entry as it was read is put in *linked_entry
-// when that is given. Every failure happens before anything is written.
-Attestation create_attestation(SharedDb& db, std::int64_t entry_id, AttestationKind kind,
-                               const std::optional<std::string>& reason, AuditEntry* linked_entry = nullptr);
-// The same from the kind's text; an unrecognised text is Internal "unknown attestation kind: ".
-Attestation create_attestation(SharedDb& db, std::int64_t entry_id, std::string_view kind_text,
-                               const std::optional<std::string>& reason, AuditEntry* linked_entry = nullptr);
+// What create_attestation does where its two callers differ. The command refuses an entry
+// without analysis; the guided flow declares such an entry too (its analysis may have failed),
+// and each names a missing identity in its own words.
+struct AttestationRules {
+    bool require_analysis = true;
+    std::string_view missing_identity = "no cryptographic identity \xe2\x80\x94 create one first";
+};
+inline constexpr AttestationRules kCommandAttestationRules{};
+inline constexpr AttestationRules kGuidedFlowAttestationRules{
+    false, "no cryptographic identity \xe2\x80\x94 generate one first"};
+
+// A declaration just signed and stored, with the linked entry as it was read for signing.
+struct CreatedAttestation {
+    Attestation attestation;
+    AuditEntry linked_entry;
+};
+
+// Signs and stores a declaration about an entry with the current identity. In this order:
+// an unknown kind text is Internal "unknown attestation kind: <text>"; a refused reason is
+// Internal with validate_attestation's text; a missing identity is Internal with the rules'
+// text, an unreadable one Internal with the identity error's text; a missing entry is
+// get_entry's error; an entry without analysis (when the rules ask for one) is Internal
+// "cannot attest an entry with no analysis result". The identity and the entry are read under
+// the lock, the text is signed without it, and the row and its log entry are written under it
+// again; every failure leaves the database as it was.
+CreatedAttestation create_attestation(SharedDb& db, std::int64_t entry_id, std::string_view kind_text,
+                                      const std::optional<std::string>& reason,
+                                      const AttestationRules& rules = kCommandAttestationRules);
+CreatedAttestation create_attestation(SharedDb& db, std::int64_t entry_id, AttestationKind kind,
+                                      const std::optional<std::string>& reason,
+                                      const AttestationRules& rules = kCommandAttestationRules);
 
 // Whether the stored declaration still checks: its signature over the text rebuilt from the row
 // and the linked entry's current chain hash, made by the current identity's key (any key when

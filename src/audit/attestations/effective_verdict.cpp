@@ -64,4 +64,9 @@ EffectiveVerdict effective_verdict_for_entry(SharedDb& shared, std::int64_t entr
     return effective_verdict(entry.analysis->verdict, list);
 }
 
+EffectiveVerdict effective_verdict_for_entry(SharedDb& shared, const AuditEntry& entry) {
+    auto list = shared.with([&](AuditDb& db) { return attestations_for_entry(db, entry.id); });
+    return effective_verdict(entry.analysis ? std::optional<Verdict>(entry.analysis->verdict) : std::nullopt, list);
+}
+
 }  // namespace kestrin

@@ -34,8 +34,12 @@ Verdict declared_verdict_of(AttestationKind kind, std::optional<Verdict> model);
 // last listed among equals.
 EffectiveVerdict effective_verdict(std::optional<Verdict> model, const std::vector<Attestation>& attestations);
 
-// The effective verdict of a stored entry; Internal "entry has no analysis result" when it has
-// no analysis.
+// The effective verdict of a stored entry, read under the lock: get_entry's error when there is
+// no such entry, Internal "entry has no analysis result" when it has no analysis.
 EffectiveVerdict effective_verdict_for_entry(SharedDb& db, std::int64_t entry_id);
+// The same for an entry already read (for example CreatedAttestation::linked_entry): its
+// analysis verdict, none without analysis, and its attestations as stored now. Only those are
+// read; a failure to read them is a Database error.
+EffectiveVerdict effective_verdict_for_entry(SharedDb& db, const AuditEntry& entry);
 
 }  // namespace kestrin

@@ -10,7 +10,8 @@ namespace kestrin {
 void register_attestation_commands(CommandTable& t) {
     t.bind("create_attestation", [](const CommandContext& c, const Json& a) {
         return attestation_to_json(create_attestation(*c.state->db, arg_integer(a, "entryId"), arg_text(a, "kind"),
-                                                      arg_optional_text(a, "reason")));
+                                                      arg_optional_text(a, "reason"))
+                                       .attestation);
     });
     t.bind("get_attestations_for_entry", [](const CommandContext& c, const Json& a) {
         const std::int64_t id = arg_integer(a, "entryId");
