@@ -2,11 +2,8 @@
 
 #include "audit/attestations/attestation.hpp"
 #include "audit/attestations/effective_verdict.hpp"
-#include "crypto/identity/identity.hpp"
-#include "crypto/identity/identity_error.hpp"
 #include "disclosure/generator/generator.hpp"
 #include "lib/app_state.hpp"
-#include "lib/time.hpp"
 #include "lib/intake.hpp"
 #include "lib/previews/preview_state.hpp"
 #include "workflow/orchestrator/workflow_analysis.hpp"
@@ -68,43 +65,9 @@ WorkflowState workflow_submit_attestation(AppState& state, const std::string& wo
     WorkflowState s = at_step(state, workflow_id, WorkflowStep::Attest);
     if (!s.audit_entry_id) throw AppError::internal("workflow has no audit entry — was workflow_start called?");
     const std::int64_t entry_id = *s.audit_entry_id;
-    const auto kind = parse_attestation_kind(kind_text);
-    if (!kind) throw AppError::internal("unknown attestation kind: " + kind_text);
-    if (auto refusal = validate_attestation(*kind, reason)) throw AppError::internal(*refusal);
-
-    struct Signer {
-        std::string public_key_hex;
-        SecretString secret_key_hex;
-        AuditEntry entry;
-    };
-    Signer signer = state.db->with([&](AuditDb& db) {
-        try {
-            if (!has_identity(db)) throw AppError::internal("no cryptographic identity — generate one first");
-            std::string public_key = load_public_key_hex(db);
-            SecretString secret_key = load_secret_key_hex(db);
-            return Signer{std::move(public_key), std::move(secret_key), get_entry(db, entry_id)};
-        } catch (const IdentityError& e) {
-            throw AppError::internal(e.display());
-        }
-    });
-
-    const std::int64_t created_at = unix_seconds_now();
-    std::string signature;
-    try {
-        signature = sign_attestation(signer.secret_key_hex.str(), entry_id, *kind, reason, signer.public_key_hex,
-                                     created_at, signer.entry.chain_hash);
-    } catch (const IdentityError& e) {
-        throw AppError::internal(e.display());
-    }
-    state.db->with([&](AuditDb& db) {
-        record_attestation(db, entry_id, signer.entry.chain_hash, signer.entry.file_name, *kind, reason,
-                           signer.public_key_hex, signature, created_at);
-    });
-
-    std::optional<Verdict> model;
-    if (signer.entry.analysis) model = signer.entry.analysis->verdict;
-    const auto declarations = state.db->with([&](AuditDb& db) { return attestations_for_entry(db, entry_id); });
-    const EffectiveVerdict verdict = effective_verdict(model, declarations);
+    const CreatedAttestation created =
+        create_attestation(*state.db, entry_id, kind_text, reason, kGuidedFlowAttestationRules);
+    const EffectiveVerdict verdict = effective_verdict_for_entry(*state.db, created.linked_entry);
 
     const std::string language = language_setting(*state.db);
     const DisclosureSet set = state.db->with([&](AuditDb& db) {
