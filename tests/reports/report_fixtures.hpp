@@ -4,10 +4,14 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <cstring>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "lib/json.hpp"
 
 #include "audit/hash/hash.hpp"
 #include "reports/signing/signed_report.hpp"
@@ -105,5 +109,54 @@ inline std::string pdf_text(const std::filesystem::path& pdf) {
 }
 inline std::string pdf_fonts(const std::filesystem::path& pdf) { return run_process({"pdffonts", pdf.string()}).out; }
 inline std::string pdf_info(const std::filesystem::path& pdf) { return run_process({"pdfinfo", pdf.string()}).out; }
+
+// One word of `pdftotext -bbox`: page number (from 1) and its box in points from the top-left.
+struct PdfWord {
+    int page = 0;
+    double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+    std::string text;
+};
+
+inline std::vector<PdfWord> pdf_words(const std::filesystem::path& pdf) {
+    const std::string xml = run_process({"pdftotext", "-bbox", pdf.string(), "-"}).out;
+    std::vector<PdfWord> words;
+    int page = 0;
+    static const std::regex token(
+        R"re(<page |<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), token), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (m.str(0) == "<page ") {
+            ++page;
+            continue;
+        }
+        std::string text = m.str(5);
+        for (auto [from, to] : {std::pair<const char*, const char*>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                {"&apos;", "'"}, {"&amp;", "&"}}) {
+            for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+                text.replace(at, std::strlen(from), to);
+        }
+        words.push_back({page, std::stod(m.str(1)), std::stod(m.str(2)), std::stod(m.str(3)), std::stod(m.str(4)),
+                         std::move(text)});
+    }
+    return words;
+}
+
+// The words equal to `text`, in reading order.
+inline std::vector<PdfWord> find_words(const std::vector<PdfWord>& words, const std::string& text) {
+    std::vector<PdfWord> out;
+    for (const auto& w : words)
+        if (w.text == text) out.push_back(w);
+    return out;
+}
+
+inline constexpr double kPt = 2.834646;  // points per millimetre
+
+// The independent check of a saved report's printed signature (check_report_signature.py).
+inline Json check_signature(const std::filesystem::path& pdf) {
+    const auto script = test_source_dir() / "reports" / "check_report_signature.py";
+    ProcessResult r = run_process({system_python(), script.string(), pdf.string()});
+    if (r.status != 0) throw std::runtime_error("signature check failed to run: " + r.err);
+    return Json::parse(r.out);
+}
 
 }  // namespace kestrin::test
