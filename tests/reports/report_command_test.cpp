@@ -117,6 +117,32 @@ TEST_F(ReportCommand, EntryReportIsSavedInDownloadsAndItsPrintedSignatureVerifie
     EXPECT_NE(text(report(single(id))).find("SIGNED BY GENERATED ada"), std::string::npos);
 }
 
+TEST_F(ReportCommand, DeclarationsMadeWithTheCommandAreReported) {
+    ok("generate_identity");
+    const std::string public_key = ok("get_public_key").get<std::string>();
+    const std::int64_t id = add_entry("portrait.png", FileType::Image);
+    AnalysisResult analysis;
+    analysis.model_name = "detector";
+    analysis.model_version = "1";
+    analysis.ai_probability = 0.9f;
+    analysis.authentic_probability = 0.1f;
+    analysis.verdict = Verdict::LikelyAi;
+    with_db([&](AuditDb& db) { save_analysis(db, id, analysis); });
+    ok("create_attestation", {{"entryId", id}, {"kind", "correctToAuthentic"}, {"reason", "Shot on film."}});
+    const std::string t = text(report(single(id)));
+    EXPECT_NE(t.find("Kind: Corrected by the author: made by a person"), std::string::npos) << t;
+    EXPECT_NE(t.find("Kind: Corrected by the author: made by a person AI check result: Likely AI-generated"),
+              std::string::npos);
+    EXPECT_NE(t.find("Declared as: Likely authentic"), std::string::npos);
+    EXPECT_NE(t.find("Signer: " + public_key.substr(0, 32) + "…"), std::string::npos);
+    EXPECT_NE(t.find("Note: Shot on film."), std::string::npos);
+    EXPECT_EQ(t.find("declarations on record"), std::string::npos);
+    // The declaration's own log entry counts in a range report.
+    const std::string r = text(report(everything()));
+    EXPECT_NE(r.find("Total entries: 2"), std::string::npos) << r;
+    EXPECT_NE(r.find("Declarations: 1"), std::string::npos);
+}
+
 TEST_F(ReportCommand, EntryWithoutDeclarationsHasNoDeclarationSection) {
     ok("generate_identity");
     const std::int64_t id = add_entry("plain.png", FileType::Image);
@@ -222,6 +248,14 @@ TEST_F(ReportCommand, FailuresReplyTheirErrorAndWriteNothing) {
         });
         EXPECT_EQ(error("generate_pdf_report", {{"scope", single(id)}}), reply);
     }
+    EXPECT_TRUE(written().empty());
+}
+
+TEST_F(ReportCommand, DeclarationsThatCannotBeReadFailTheReport) {
+    ok("generate_identity");
+    const std::int64_t id = add_entry("a.jpg", FileType::Image);
+    with_db([](AuditDb& db) { db.exec("DROP TABLE attestations"); });
+    EXPECT_EQ(error("generate_pdf_report", {{"scope", single(id)}}).rfind("database error: ", 0), 0u);
     EXPECT_TRUE(written().empty());
 }
 
