@@ -37,19 +37,29 @@ TEST(ReportTexts, TableFollowsItsConventionsInEveryLanguage) {
                 EXPECT_TRUE(ends_with(text, ":"));
                 EXPECT_EQ(ends_with(text, " :"), french);
             }
-            if (key == "full" || key == "w_note" || key == "w_bytes" || key == "w_kb")
+            if (key == "full" || key == "w_note" || key == "w_bytes" || key == "w_kb") {
                 EXPECT_EQ(text.find(':'), std::string_view::npos);
+            }
             if (french) {
                 // Every colon and semicolon has a blank before it.
-                for (std::size_t i = 0; i < text.size(); ++i)
-                    if (text[i] == ':' || text[i] == ';') EXPECT_TRUE(i > 0 && text[i - 1] == ' ') << i;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    if (text[i] == ':' || text[i] == ';') {
+                        EXPECT_TRUE(i > 0 && text[i - 1] == ' ') << i;
+                    }
+                }
             }
-            if (key == "signed_by_band" || key == "generated_band")
+            if (key == "signed_by_band" || key == "generated_band") {
                 for (char c : text) EXPECT_FALSE(c >= 'a' && c <= 'z');
-            if (key == "scope_to") EXPECT_TRUE(text.size() > 2 && text.front() == ' ' && text.back() == ' ');
-            if (key.rfind("scope_", 0) == 0 && key != "scope_to")
+            }
+            if (key == "scope_to") {
+                EXPECT_TRUE(text.size() > 2 && text.front() == ' ' && text.back() == ' ');
+            }
+            if (key.rfind("scope_", 0) == 0 && key != "scope_to") {
                 EXPECT_EQ(text.rfind(lang == 1 ? " – " : " — ", 0), 0u);
-            if (key.rfind("doc_title_", 0) == 0) EXPECT_EQ(text.rfind("Kestrin ", 0), 0u);
+            }
+            if (key.rfind("doc_title_", 0) == 0) {
+                EXPECT_EQ(text.rfind("Kestrin ", 0), 0u);
+            }
         }
     }
     EXPECT_EQ(keys.size(), 85u);
