@@ -110,7 +110,19 @@ std::size_t expect_tools_accept(const std::filesystem::path& pdf, std::string_vi
         ADD_FAILURE() << info;
         return 0;
     }
-    return std::stoul(m.str(1));
+    const std::size_t pages = std::stoul(m.str(1));
+
+    // Every page renders, without complaints from the renderer.
+    const auto out = pdf.parent_path() / (pdf.stem().string() + "-tiny");
+    std::filesystem::create_directories(out);
+    const auto r = test::run_process({"pdftoppm", "-r", "10", "-png", pdf.string(), (out / "p").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::size_t images = 0;
+    for (const auto& f : std::filesystem::directory_iterator(out)) images += f.path().extension() == ".png";
+    EXPECT_EQ(images, pages);
+    std::filesystem::remove_all(out);
+    return pages;
 }
 
 void expect_labels(const std::filesystem::path& pdf, std::string_view lang, std::vector<std::string> keys) {
