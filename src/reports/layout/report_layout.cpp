@@ -1,6 +1,7 @@
 #include "reports/layout/report_layout.hpp"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 #include "lib/time.hpp"
 #include "reports/layout/page_builder.hpp"
@@ -10,10 +11,11 @@ namespace kestrin::reports {
 
 namespace {
 
+// One decimal with a point whatever the process locale says.
 std::string fixed1(double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.1f", v);
-    return b;
+    char b[400];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 1);
+    return r.ec == std::errc() ? std::string(b, r.ptr) : std::string("0.0");
 }
 
 const char* file_type_key(FileType t) {
