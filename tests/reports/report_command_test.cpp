@@ -251,6 +251,17 @@ TEST_F(ReportCommand, FailuresReplyTheirErrorAndWriteNothing) {
     EXPECT_TRUE(written().empty());
 }
 
+TEST_F(ReportCommand, AReportWhosePrintedKeyWouldNotVerifyIsRefused) {
+    ok("generate_identity");
+    const std::int64_t id = add_entry("a.jpg", FileType::Image);
+    with_db([](AuditDb& db) {
+        db.prepare("UPDATE crypto_identity SET public_key_hex = ?1").bind(1, std::string(64, 'd')).run();
+    });
+    EXPECT_EQ(error("generate_pdf_report", {{"scope", single(id)}}),
+              "internal error: the report signature does not verify with the identity's public key");
+    EXPECT_TRUE(written().empty());
+}
+
 TEST_F(ReportCommand, DeclarationsThatCannotBeReadFailTheReport) {
     ok("generate_identity");
     const std::int64_t id = add_entry("a.jpg", FileType::Image);
