@@ -254,5 +254,16 @@ TEST_F(ModelRunnerTest, AudioRunFeedsOneRowAndNamesItsSteps) {
     EXPECT_EQ(run_audio_model(missing, std::vector<float>(48000, 0.0f))[3], 48000.0f);
 }
 
+// The model files live where setup installs them, under the data folder.
+TEST(ModelPathsTest, UnderTheDataFolderModels) {
+    test::TempDir data;
+    test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+    const fs::path models = data.path() / "eu.kestrin.app" / "models";
+    EXPECT_EQ(cf_model_path(), models / "image-check" / "cf.int8.onnx");
+    EXPECT_EQ(ruvo_model_path(), models / "image-check" / "vav.int8.onnx");
+    EXPECT_EQ(audio_model_path(), models / "deepfake-audio-detection" / "model.onnx");
+    EXPECT_FALSE(fs::exists(data.path() / "eu.kestrin.app"));  // nothing is created
+}
+
 }  // namespace
 }  // namespace kestrin
