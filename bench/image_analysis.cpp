@@ -216,7 +216,8 @@ int main(int argc, char** argv) {
                 if (pillow.count(step)) row(step, pillow.at(step));
             if (pillow.count("total")) {
                 const double ratio = total.median / pillow.at("total").median;
-                std::printf("  decode + both inputs vs Pillow (medians): %.2f x (target: at most 0.60 x)\n", ratio);
+                std::printf("  decode + both inputs vs Pillow (medians): %.2f x%s\n", ratio,
+                            first_image ? " (target for the photo: at most 0.60 x)" : "");
             }
             std::printf("  detector inputs equal Pillow's byte for byte: cf %s, vav %s\n", exact_cf ? "yes" : "NO",
                         exact_vav ? "yes" : "NO");
