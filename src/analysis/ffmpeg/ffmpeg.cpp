@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -120,8 +121,9 @@ platform::ChildResult run_tool(const std::vector<std::string>& argv, const char*
     auto r = platform::run_child(argv, limit);
     if (!r.started()) throw AppError::analysis_failed(std::string("Couldn't start ") + label + ": " + std::strerror(r.start_error));
     if (r.timed_out) {
-        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-        throw AppError::analysis_failed(std::string(label) + " did not finish within " + std::to_string(secs) +
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%g", static_cast<double>(limit.count()) / 1000.0);
+        throw AppError::analysis_failed(std::string(label) + " did not finish within " + secs +
                                         " seconds and was stopped.");
     }
     return r;
@@ -246,9 +248,10 @@ void decode_audio(const fs::path& audio, const fs::path& out_file) {
 }
 
 WorkFolder::WorkFolder(const std::string& prefix) {
+    // The system's temporary folder ($TMPDIR, else /tmp), created when missing.
+    const char* env = std::getenv("TMPDIR");
+    const fs::path tmp = env && *env ? fs::path(env) : fs::path("/tmp");
     std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) throw AppError::io(ec.message(), ec.value());
     fs::create_directories(tmp, ec);
     if (ec) throw AppError::io(ec.message(), ec.value());
     const auto now = std::chrono::system_clock::now().time_since_epoch();
