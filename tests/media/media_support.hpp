@@ -71,14 +71,19 @@ inline std::vector<fs::path> entries_of(const fs::path& dir) {
     return v;
 }
 
-// Test models made once per process by tests/analysis/make_models.py.
-inline fs::path test_model(const std::string& spec) {
+// The folder of the test models, made once per process (kept until it exits).
+inline const fs::path& test_models_dir() {
     static TempDir* dir = new TempDir();
+    return dir->path();
+}
+
+// A test model of tests/analysis/make_models.py, made on first use.
+inline fs::path test_model(const std::string& spec) {
     const std::string name = spec.substr(0, spec.find('='));
-    const fs::path p = dir->path() / (name + ".onnx");
+    const fs::path p = test_models_dir() / (name + ".onnx");
     if (!fs::exists(p)) {
         auto r = run_process({system_python(), (test_source_dir() / "analysis" / "make_models.py").string(),
-                              dir->path().string(), spec});
+                              test_models_dir().string(), spec});
         EXPECT_EQ(r.status, 0) << r.err;
     }
     return p;
@@ -89,6 +94,7 @@ inline fs::path test_model(const std::string& spec) {
 class MediaTest : public ::testing::Test {
 protected:
     TempDir dir;
+    const fs::path& models = test_models_dir();  // before TMPDIR changes
     fs::path tmp = dir / "tmp";
     fs::path data = dir / "data";
     ScopedEnv tmpdir_env{"TMPDIR", (dir / "tmp").string()};
