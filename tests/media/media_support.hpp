@@ -71,10 +71,10 @@ inline std::vector<fs::path> entries_of(const fs::path& dir) {
     return v;
 }
 
-// The folder of the test models, made once per process (kept until it exits).
+// The folder of the test models, made once per process and removed when it exits.
 inline const fs::path& test_models_dir() {
-    static TempDir* dir = new TempDir();
-    return dir->path();
+    static TempDir dir;
+    return dir.path();
 }
 
 // A test model of tests/analysis/make_models.py, made on first use.
