@@ -106,7 +106,7 @@ protected:
         fs::create_directories(data);
         set_inference_threads(1);
     }
-    void TearDown() override { set_media_tool_time_limit(std::chrono::minutes(20)); }
+    void TearDown() override { set_media_tool_time_limit(kMediaToolDefaultTimeLimit); }
 
     // Work folders left in the temporary folder.
     std::vector<fs::path> work_folders() { return entries_of(tmp); }

@@ -24,9 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kDefaultTimeLimit = std::chrono::minutes(20);
 constexpr auto kVersionCheckLimit = std::chrono::seconds(10);
-std::atomic<std::int64_t> g_time_limit_ms{std::chrono::milliseconds(kDefaultTimeLimit).count()};
+std::atomic<std::int64_t> g_time_limit_ms{std::chrono::milliseconds(kMediaToolDefaultTimeLimit).count()};
 
 bool path_exists(const fs::path& p) {
     struct stat st {};

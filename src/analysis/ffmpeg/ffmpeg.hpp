@@ -31,6 +31,7 @@ std::string locate_ffmpeg();
 std::string locate_ffprobe();
 
 // The time limit of every tool run (the `-version` check has a short limit of its own).
+inline constexpr std::chrono::minutes kMediaToolDefaultTimeLimit{60};
 std::chrono::milliseconds media_tool_time_limit();
 void set_media_tool_time_limit(std::chrono::milliseconds limit);
 
