@@ -7,6 +7,7 @@ void register_identity_commands(CommandTable& table);
 void register_attestation_commands(CommandTable& table);
 void register_preview_commands(CommandTable& table);
 void register_workflow_commands(CommandTable& table);
+void register_analysis_commands(CommandTable& table);
 void register_disclosure_commands(CommandTable& table);
 void register_report_commands(CommandTable& table);
 
@@ -16,6 +17,7 @@ void register_all_commands(CommandTable& table) {
     register_attestation_commands(table);
     register_preview_commands(table);
     register_workflow_commands(table);
+    register_analysis_commands(table);
     register_disclosure_commands(table);
     register_report_commands(table);
 }
