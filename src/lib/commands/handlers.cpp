@@ -3,9 +3,11 @@
 namespace kestrin {
 
 void register_core_commands(CommandTable& table);
+void register_setup_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
     register_core_commands(table);
+    register_setup_commands(table);
 }
 
 }  // namespace kestrin
