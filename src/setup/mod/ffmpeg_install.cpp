@@ -95,7 +95,7 @@ std::optional<std::string> output_for(std::string name) {
     return std::nullopt;
 }
 
-void copy_entry(zip_file_t* zf, const std::filesystem::path& out, bool executable) {
+void copy_entry(zip_file_t* zf, const std::filesystem::path& out, bool executable, std::uint64_t cap) {
     const auto part = partial_path(out);
     try {
         Fd fd = create_part(part, executable ? 0755 : 0644);
@@ -106,7 +106,7 @@ void copy_entry(zip_file_t* zf, const std::filesystem::path& out, bool executabl
             if (n < 0) throw std::runtime_error(std::string("cannot unpack: ") + zip_file_strerror(zf));
             if (n == 0) break;
             written += static_cast<std::uint64_t>(n);
-            if (written > kMaxArchiveEntryBytes) throw std::runtime_error("archive entry too large");
+            if (written > cap) throw std::runtime_error("archive entry too large");
             fd.write_all(block.data(), static_cast<std::size_t>(n), part.string());
         }
         fd.sync_and_close(part.string());
@@ -138,7 +138,8 @@ void write_file_atomically(const std::filesystem::path& path, const std::string&
 }
 
 void install_ffmpeg_archive(const std::filesystem::path& zip_path, const std::filesystem::path& dest_dir,
-                            const std::string& version, const std::string& sha256, const std::string& url) {
+                            const std::string& version, const std::string& sha256, const std::string& url,
+                            std::uint64_t max_entry_bytes) {
     int open_error = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(zip_path.c_str(), ZIP_RDONLY, &open_error));
     if (!archive) throw std::runtime_error("cannot open the archive: " + zip_open_error(open_error));
@@ -161,10 +162,10 @@ void install_ffmpeg_archive(const std::filesystem::path& zip_path, const std::fi
         if (!file) throw std::runtime_error(std::string("cannot open an archive entry: ") + zip_strerror(archive.get()));
         const auto output = output_for(st.name);
         if (!output) continue;
-        if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > kMaxArchiveEntryBytes)
+        if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > max_entry_bytes)
             throw std::runtime_error("archive entry too large: " + std::string(st.name));
         const bool tool = *output == kFfmpegToolName || *output == kFfprobeToolName;
-        copy_entry(file.get(), dest_dir / *output, tool);
+        copy_entry(file.get(), dest_dir / *output, tool, max_entry_bytes);
         if (*output == kFfmpegToolName) have_ffmpeg = true;
         if (*output == kFfprobeToolName) have_ffprobe = true;
     }
