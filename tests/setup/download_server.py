@@ -1,4 +1,4 @@
-"""Scripted download server for the setup tests.
+"""Scripted download server for the setup and update-check tests.
 
 usage: download_server.py CONFIG.json LOG.jsonl
 
@@ -12,7 +12,7 @@ Each request to a route takes the next step of its script; the last step repeats
   close-after:N     like range, but the connection is closed after N body bytes
   stall-after:N     like range, but nothing more is sent after N body bytes
   slow:N:MS         like range, sent N bytes at a time with MS milliseconds between pieces
-Every request is appended to LOG as one JSON line: method, path, range, user_agent.
+Every request is appended to LOG as one JSON line: method, path, range, user_agent, cache_control.
 """
 import json
 import socket
@@ -37,7 +37,8 @@ class Handler(BaseHTTPRequestHandler):
         with LOCK:
             with open(LOG_PATH, "a") as log:
                 log.write(json.dumps({"method": "GET", "path": self.path, "range": rng,
-                                      "user_agent": self.headers.get("User-Agent")}) + "\n")
+                                      "user_agent": self.headers.get("User-Agent"),
+                                      "cache_control": self.headers.get("Cache-Control")}) + "\n")
             with open(CONFIG_PATH) as f:
                 routes = json.load(f)["routes"]
             route = routes.get(self.path)

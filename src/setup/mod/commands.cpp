@@ -1,8 +1,9 @@
-// Bodies of the first-run setup commands.
+// Bodies of the first-run setup commands and the update check.
 
 #include "lib/commands/registry.hpp"
 #include "setup/manifest/manifest.hpp"
 #include "setup/mod/runtime.hpp"
+#include "setup/mod/update.hpp"
 
 namespace kestrin {
 
@@ -21,6 +22,13 @@ void register_setup_commands(CommandTable& t) {
     t.bind("setup_cancel", [](const CommandContext& c, const Json&) {
         c.setup->cancel.store(true);
         return Json(nullptr);
+    });
+    t.bind("fetch_update_manifest", [](const CommandContext&, const Json&) {
+        try {
+            return Json(fetch_update_manifest(update_manifest_url(), installer_bundle_type()));
+        } catch (const std::runtime_error& e) {
+            throw ErrorReply(e.what());
+        }
     });
 }
 
