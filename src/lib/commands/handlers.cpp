@@ -7,6 +7,7 @@ void register_identity_commands(CommandTable& table);
 void register_preview_commands(CommandTable& table);
 void register_workflow_commands(CommandTable& table);
 void register_setup_commands(CommandTable& table);
+void register_network_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
     register_core_commands(table);
@@ -14,6 +15,7 @@ void register_all_commands(CommandTable& table) {
     register_preview_commands(table);
     register_workflow_commands(table);
     register_setup_commands(table);
+    register_network_commands(table);
 }
 
 }  // namespace kestrin
