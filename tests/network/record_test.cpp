@@ -43,7 +43,7 @@ bool python_verifies(const std::string& public_hex, const std::string& payload, 
 }
 
 TEST(RecordGolden, PayloadIdBodyAndSignature) {
-    PublishRecord r = build_publish_record(kFingerprint, Verdict::LeansAi, Verdict::LeansAi, true, "confirm",
+    PublishRecord r = build_publish_record(kFingerprint, Verdict::LeansAi, Verdict::LeansAi, true, AttestationKind::Confirm,
                                            "community-forensics-vit", kTime, kSecret, kPublic);
     EXPECT_EQ(r.id, kRecordId);
     const std::string payload = publish_signing_payload(1, r.id, kFingerprint, "leans_ai", "leans_ai", true, "confirm",
@@ -89,7 +89,7 @@ TEST(ClaimGolden, PayloadBodyAndSignature) {
 
 TEST(RecordId, DependsOnFingerprintAndKeyOnly) {
     const auto lower = build_publish_record("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
-                                            Verdict::LikelyAi, Verdict::LeansAi, true, "correct_to_ai", "m", kTime,
+                                            Verdict::LikelyAi, Verdict::LeansAi, true, AttestationKind::CorrectToAi, "m", kTime,
                                             kSecret, kPublic);
     const auto upper = build_publish_record(kFingerprint, Verdict::PartialAi, Verdict::Inconclusive, false,
                                             std::nullopt, "other", "2020-01-01T00:00:00Z", kSecret, kPublic);
@@ -100,7 +100,7 @@ TEST(RecordId, DependsOnFingerprintAndKeyOnly) {
 }
 
 TEST(RecordId, HolderIsNotSigned) {
-    PublishRecord a = build_publish_record(kFingerprint, Verdict::LeansAi, Verdict::LeansAi, true, "confirm",
+    PublishRecord a = build_publish_record(kFingerprint, Verdict::LeansAi, Verdict::LeansAi, true, AttestationKind::Confirm,
                                            "community-forensics-vit", kTime, kSecret, kPublic);
     PublishRecord b = a;
     a.holder_id = "one";
@@ -175,7 +175,7 @@ TEST_P(RecordDerivation, Inputs) {
     EXPECT_STREQ(record_verdict_name(in.effective), c.verdict);
     EXPECT_STREQ(record_verdict_name(in.analysis), c.model_verdict);
     EXPECT_EQ(in.attested, c.attested);
-    EXPECT_EQ(in.kind.value_or(""), c.kind);
+    EXPECT_STREQ(in.kind ? attestation_kind_db_name(*in.kind) : "", c.kind);
     EXPECT_EQ(in.analysis_model, c.model);
     EXPECT_EQ(in.fingerprint, std::string(64, 'a'));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audit/attestations/effective_verdict.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
 #include "crypto/identity/identity.hpp"
@@ -11,37 +12,9 @@
 
 namespace kestrin {
 
-namespace {
-
-bool known_kind(const std::string& k) {
-    return k == "confirm" || k == "correct_to_ai" || k == "correct_to_authentic" || k == "annotate";
-}
-
-Verdict verdict_after(const std::string& kind, Verdict analysis) {
-    if (kind == "correct_to_ai") return Verdict::LikelyAi;
-    if (kind == "correct_to_authentic") return Verdict::LikelyAuthentic;
-    if (kind == "annotate") return Verdict::PartialAi;
-    return analysis;
-}
-
-}  // namespace
-
-std::vector<DeclarationRef> entry_declarations(AuditDb& db, std::int64_t entry_id) {
-    Statement st = db.prepare(
-        "SELECT kind, created_at FROM attestations WHERE linked_entry_id = ?1 ORDER BY created_at ASC, id ASC");
-    st.bind(1, entry_id);
-    std::vector<DeclarationRef> out;
-    while (st.step()) {
-        auto kind = st.column_text(0);
-        if (!kind || !known_kind(*kind) || !st.is_integer(1)) continue;
-        out.push_back({*kind, st.column_int64(1)});
-    }
-    return out;
-}
-
 RecordInputs record_inputs(AuditDb& db, std::int64_t entry_id) {
     const AuditEntry entry = get_entry(db, entry_id);
-    const auto declarations = entry_declarations(db, entry_id);
+    const auto declarations = attestations_for_entry(db, entry_id);
 
     // The stored text itself: an unreadable time is refused, never replaced by another.
     Statement st = db.prepare("SELECT timestamp FROM audit_entries WHERE id = ?1");
@@ -61,11 +34,12 @@ RecordInputs record_inputs(AuditDb& db, std::int64_t entry_id) {
     in.analysis_model = entry.analysis ? entry.analysis->model_name : "unknown";
     in.analyzed_at = *analyzed_at;
     in.attested = !declarations.empty();
-    const DeclarationRef* latest = nullptr;
+    // The latest declaration: the greatest created-at, the last listed among equals.
+    const Attestation* latest = nullptr;
     for (const auto& d : declarations)
         if (latest == nullptr || d.created_at >= latest->created_at) latest = &d;
     if (latest != nullptr) in.kind = latest->kind;
-    in.effective = latest != nullptr ? verdict_after(latest->kind, in.analysis) : in.analysis;
+    in.effective = latest != nullptr ? declared_verdict_of(latest->kind, in.analysis) : in.analysis;
     return in;
 }
 

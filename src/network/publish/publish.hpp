@@ -19,23 +19,13 @@ class SharedDb;
 // The holder of every record when no valid claimed handle is stored.
 inline constexpr const char* kNeutralHolder = "Kestrin Lumet user";
 
-// One declaration as the record needs it: its stored kind name and its time.
-struct DeclarationRef {
-    std::string kind;  // confirm, correct_to_ai, correct_to_authentic, annotate
-    std::int64_t created_at = 0;
-};
-
-// The entry's declarations oldest first (ties in insertion order); rows of an unknown kind are
-// left out. The caller holds the database lock.
-std::vector<DeclarationRef> entry_declarations(AuditDb& db, std::int64_t entry_id);
-
 // The values a record is built from, derived from the entry and its declarations.
 struct RecordInputs {
     std::string fingerprint;
     Verdict effective = Verdict::Inconclusive;
     Verdict analysis = Verdict::Inconclusive;
     bool attested = false;
-    std::optional<std::string> kind;
+    std::optional<AttestationKind> kind;
     std::string analysis_model;
     std::string analyzed_at;
 };

@@ -74,16 +74,15 @@ std::string publish_signing_payload(std::uint32_t version, std::string_view reco
 }
 
 PublishRecord build_publish_record(const std::string& fingerprint, Verdict effective, Verdict analysis, bool attested,
-                                   const std::optional<std::string>& kind_name, const std::string& analysis_model,
+                                   const std::optional<AttestationKind>& kind, const std::string& analysis_model,
                                    const std::string& analyzed_at, std::string_view secret_key_hex,
                                    const std::string& public_key_hex) {
     PublishRecord r;
     r.verdict = record_verdict_name(effective);
     r.model_verdict = record_verdict_name(analysis);
-    r.attestation_kind = kind_name.value_or("");
+    r.attestation_kind = kind ? attestation_kind_db_name(*kind) : "";
     r.id = publish_record_id(fingerprint, public_key_hex);
     // Hex fields cannot hold the byte; the free texts are checked before anything is signed.
-    refuse_separator("attestation_kind", r.attestation_kind);
     refuse_separator("analysis_model", analysis_model);
     refuse_separator("analyzed_at", analyzed_at);
     const std::string payload = publish_signing_payload(1, r.id, fingerprint, r.verdict, r.model_verdict, attested,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analysis/records.hpp"
+#include "audit/attestations/attestation.hpp"
 
 namespace kestrin {
 
@@ -45,7 +46,7 @@ std::string publish_signing_payload(std::uint32_t version, std::string_view reco
 // the order fingerprint, public key, secret key); AppError Internal when a text field holds
 // the separator byte, so that no two different records can share one signed form.
 PublishRecord build_publish_record(const std::string& fingerprint, Verdict effective, Verdict analysis, bool attested,
-                                   const std::optional<std::string>& kind_name, const std::string& analysis_model,
+                                   const std::optional<AttestationKind>& kind, const std::string& analysis_model,
                                    const std::string& analyzed_at, std::string_view secret_key_hex,
                                    const std::string& public_key_hex);
 
