@@ -177,6 +177,28 @@ TEST(DownloadResume, EarlyCloseThenNextRunResumes) {
     EXPECT_EQ(read_file(item_target_path(cf, fx.data_dir())), content);
 }
 
+// The flag is looked at only while a body is received: a cancel during the last item's
+// verification lets the run finish.
+TEST(DownloadCancel, DuringLastVerificationTheRunEndsDone) {
+    SetupFixture fx;
+    fx.start_server();
+    const std::string content = pattern_bytes(20'000, 11);
+    write_file(fx.file("cf"), content);
+    fx.route("/image_cf", fx.file("cf"), {"range"});
+    auto cf = fx.item("image_cf", fx.file("cf"), "image-check/cf.int8.onnx", false);
+    auto cfg = fx.config({cf});
+    SetupRuntime* rtp = nullptr;
+    cfg.on_progress = [&](const SetupItemProgress& p) {
+        if (p.phase == "verifying") rtp->cancel.store(true);
+    };
+    SetupRuntime rt(cfg);
+    rtp = &rt;
+    ASSERT_TRUE(prepare_setup_run(rt, false));
+    run_setup(rt);
+    EXPECT_EQ(rt.setup_progress_snapshot().state, "done");
+    EXPECT_EQ(read_file(item_target_path(cf, fx.data_dir())), content);
+}
+
 TEST(DownloadNetwork, NoServerIsNetworkFailureOfTheItem) {
     SetupFixture fx;
     write_file(fx.file("cf"), "abc");
