@@ -167,11 +167,11 @@ protected:
         make_test_models(models);
         make_zip(fx.file("ff.zip"), {"bin/ffmpeg=/usr/bin/ffmpeg", "bin/ffprobe=/usr/bin/ffprobe",
                                      "LICENSE=text:GNU GENERAL PUBLIC LICENSE"});
-        // Two seconds of a 440 Hz tone, 16 kHz mono, written by Python's wave module.
+        // Six seconds of a 440 Hz tone, 16 kHz mono, written by Python's wave module.
         auto r = run_python(
             "import math,struct,sys,wave\n"
             "w=wave.open(sys.argv[1],'wb');w.setnchannels(1);w.setsampwidth(2);w.setframerate(16000)\n"
-            "w.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(2*math.pi*440*i/16000))) for i in range(32000)))\n"
+            "w.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(2*math.pi*440*i/16000))) for i in range(96000)))\n"
             "w.close()",
             {wav.string()});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -247,12 +247,12 @@ TEST_F(FullRun, InstallsModelsAndWorkingTools) {
     auto probe = run_process({(tools / "ffprobe").string(), "-v", "error", "-show_entries", "format=duration", "-of",
                               "csv=p=0", "file:" + wav.string()});
     ASSERT_EQ(probe.status, 0) << probe.err;
-    EXPECT_NEAR(std::stod(probe.out), 2.0, 0.01);
+    EXPECT_NEAR(std::stod(probe.out), 6.0, 0.01);
     const fs::path raw = fx.file("tone.f32");
     auto decode = run_process({(tools / "ffmpeg").string(), "-v", "error", "-nostdin", "-i", "file:" + wav.string(),
                                "-f", "f32le", "-ac", "1", "-ar", "16000", "file:" + raw.string()});
     ASSERT_EQ(decode.status, 0) << decode.err;
-    EXPECT_EQ(fs::file_size(raw), 32000u * 4);
+    EXPECT_EQ(fs::file_size(raw), 96000u * 4);
 }
 
 TEST_F(FullRun, AnalyzeAudioUsesTheInstalledTools) {
