@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -39,7 +40,7 @@ protected:
             "make_models.py",
             {models_->path().string(), "echo_cf", "echo_ruvo", "const_cf=0", "const_cf_big=1000", "const_cf_neg=-1000",
              "const_ruvo=2,0", "dot_cf=11", "dot_ruvo=12", "int64_cf", "empty_cf", "empty_ruvo", "nan_cf",
-             "wrong_input_cf", "garbage"});
+             "wrong_input_cf", "garbage", "audio_stats"});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     static void TearDownTestSuite() {
@@ -219,6 +220,49 @@ TEST_F(ModelRunnerTest, AnalyzeImageFileDecodesThenScores) {
     auto fresh = analyzer("const_cf", "const_ruvo");
     EXPECT_EQ(error_of([&] { analyze_image_file(*fresh, work_ / "not-an-image.jpg"); }).rfind("internal error: image decode: ", 0), 0u);
     EXPECT_FALSE(fresh->cf_slot.session);
+}
+
+// The audio slot feeds [1, N] under its own input name, and has its own load text.
+TEST_F(ModelRunnerTest, AudioRunFeedsOneRowAndNamesItsSteps) {
+    const fs::path dir = work_.path() / "audio";
+    fs::create_directories(dir);
+    AudioAnalyzer missing(dir / "model.onnx");
+    EXPECT_EQ(error_of([&] { run_audio_model(missing, std::vector<float>(16, 0.1f)); }),
+              "model not found: " + (dir / "model.onnx").string());
+
+    fs::copy_file(model("garbage"), dir / "model.onnx");
+    const std::string err = error_of([&] { run_audio_model(missing, std::vector<float>(16, 0.1f)); });
+    EXPECT_EQ(err.rfind("internal error: ONNX load audio model: ", 0), 0u) << err;
+    EXPECT_FALSE(missing.slot.session);
+
+    fs::copy_file(model("audio_stats"), dir / "model.onnx", fs::copy_options::overwrite_existing);
+    std::vector<float> samples(16000);
+    double sum = 0, squares = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = i % 7 == 0 ? 0.0f : static_cast<float>(i % 251) / 250.0f - 0.5f;
+        sum += samples[i];
+        squares += double(samples[i]) * samples[i];
+    }
+    const auto zeros = static_cast<float>(std::count(samples.begin(), samples.end(), 0.0f));
+    const auto out = run_audio_model(missing, samples);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_NEAR(out[0], sum, 1e-2);
+    EXPECT_NEAR(out[1], squares, 1e-1);
+    EXPECT_EQ(out[2], 16000.0f);
+    EXPECT_EQ(out[3], zeros);
+    // Another length goes through the same session.
+    EXPECT_EQ(run_audio_model(missing, std::vector<float>(48000, 0.0f))[3], 48000.0f);
+}
+
+// The model files live where setup installs them, under the data folder.
+TEST(ModelPathsTest, UnderTheDataFolderModels) {
+    test::TempDir data;
+    test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+    const fs::path models = data.path() / "eu.kestrin.app" / "models";
+    EXPECT_EQ(cf_model_path(), models / "image-check" / "cf.int8.onnx");
+    EXPECT_EQ(ruvo_model_path(), models / "image-check" / "vav.int8.onnx");
+    EXPECT_EQ(audio_model_path(), models / "deepfake-audio-detection" / "model.onnx");
+    EXPECT_FALSE(fs::exists(data.path() / "eu.kestrin.app"));  // nothing is created
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ std::vector<std::string> names(const ort::Api& a, OrtSession* s, bool inputs, co
         char* name = nullptr;
         check(a, inputs ? a.SessionGetInputName(s, i, alloc, &name) : a.SessionGetOutputName(s, i, alloc, &name), label);
         out.emplace_back(name ? name : "");
-        if (name) a.AllocatorFree(alloc, name);
+        if (name)
+            if (OrtStatus* freed = a.AllocatorFree(alloc, name)) a.ReleaseStatus(freed);
     }
     return out;
 }
