@@ -6,7 +6,7 @@
 #include "lib/app_state.hpp"
 #include "lib/intake.hpp"
 #include "lib/previews/preview_state.hpp"
-#include "workflow/orchestrator/workflow_analysis.hpp"
+#include "analysis/analyse_file.hpp"
 
 namespace kestrin {
 

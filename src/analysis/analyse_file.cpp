@@ -1,9 +1,11 @@
-#include "workflow/orchestrator/workflow_analysis.hpp"
+#include "analysis/analyse_file.hpp"
 
 #include <chrono>
 
+#include "analysis/audio/audio_analysis.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/model_loader/model_slot.hpp"
+#include "analysis/video/video_analysis.hpp"
 #include "lib/app_error.hpp"
 #include "lib/app_state.hpp"
 
@@ -16,6 +18,10 @@ AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& p
             const auto scores = analyze_image_file(*state.image_analyzer, path);
             return image_analysis_result(scores, start);
         }
+        case FileType::Audio:
+            return analyze_audio_file(path, *state.audio_analyzer);
+        case FileType::Video:
+            return analyze_video_file(path, *state.image_analyzer);
         default:
             throw AppError::internal("no analyser for this kind of file");
     }
