@@ -1,6 +1,6 @@
 #pragma once
-// What stamping reads from the signing identity and the declarations. The identity module
-// provides the real source; until one is installed, there is no identity.
+// What stamping reads from the signing identity and the declarations: by default the stored
+// identity of this installation; tests may install another source.
 
 #include <cstdint>
 #include <memory>
