@@ -11,6 +11,8 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <cstring>
+
 namespace kestrin::c2pa {
 
 namespace {
@@ -101,6 +103,53 @@ Bytes ecdsa_raw_to_der(std::string_view raw) {
     return out;
 }
 
+// The Ed25519 key of a PKCS#8 PEM in its fixed layouts: version 1, or version 2 with the public
+// key, which OpenSSL 3.0 does not decode. nullptr when the document has another layout.
+EVP_PKEY* ed25519_from_pkcs8_pem(std::string_view pem) {
+    static constexpr std::string_view kBegin = "-----BEGIN PRIVATE KEY-----", kEnd = "-----END PRIVATE KEY-----";
+    const auto b = pem.find(kBegin), e = pem.find(kEnd);
+    if (b == std::string_view::npos || e == std::string_view::npos || e < b) return nullptr;
+    std::string b64;
+    for (char c : pem.substr(b + kBegin.size(), e - b - kBegin.size()))
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t') b64.push_back(c);
+    if (b64.empty() || b64.size() % 4) return nullptr;
+    std::string der(b64.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
+                                  reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
+    EVP_PKEY* key = nullptr;
+    if (n > 0) {
+        const std::size_t pad = b64.ends_with("==") ? 2 : b64.ends_with('=') ? 1 : 0;
+        der.resize(static_cast<std::size_t>(n) - pad);
+        static const unsigned char kV1[] = {0x30, 0x2E, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06, 0x03, 0x2B,
+                                            0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
+        static const unsigned char kV2[] = {0x30, 0x51, 0x02, 0x01, 0x01, 0x30, 0x05, 0x06, 0x03, 0x2B,
+                                            0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
+        static const unsigned char kPub[] = {0x81, 0x21, 0x00};
+        const auto starts = [&](const unsigned char* head, std::size_t at, std::size_t size) {
+            return der.size() >= at + size && std::memcmp(der.data() + at, head, size) == 0;
+        };
+        const auto* seed = reinterpret_cast<const unsigned char*>(der.data()) + sizeof kV1;
+        if (der.size() == sizeof kV1 + 32 && starts(kV1, 0, sizeof kV1)) {
+            key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, 32);
+        } else if (der.size() == sizeof kV2 + 32 + sizeof kPub + 32 && starts(kV2, 0, sizeof kV2) &&
+                   starts(kPub, sizeof kV2 + 32, sizeof kPub)) {
+            key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, 32);
+            unsigned char pub[32];
+            std::size_t pub_len = sizeof pub;
+            if (key && (EVP_PKEY_get_raw_public_key(key, pub, &pub_len) != 1 || pub_len != 32 ||
+                        std::memcmp(pub, der.data() + der.size() - 32, 32) != 0)) {
+                EVP_PKEY_free(key);
+                wipe(der);
+                wipe(b64);
+                throw C2paError("the private key's public key does not belong to it");
+            }
+        }
+    }
+    wipe(der);
+    wipe(b64);
+    return key;
+}
+
 }  // namespace
 
 void wipe(std::string& s) {
@@ -124,9 +173,12 @@ Signer::~Signer() { EVP_PKEY_free(key_); }
 Signer Signer::ed25519_from_pem(std::string_view cert_chain_pem, std::string_view private_key_pem) {
     Signer s;
     {
-        std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(private_key_pem.data(), static_cast<int>(private_key_pem.size())));
-        if (!bio) throw C2paError("out of memory");
-        s.key_ = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+        s.key_ = ed25519_from_pkcs8_pem(private_key_pem);
+        if (!s.key_) {
+            std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(private_key_pem.data(), static_cast<int>(private_key_pem.size())));
+            if (!bio) throw C2paError("out of memory");
+            s.key_ = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+        }
         if (!s.key_) throw C2paError(openssl_text("private key does not parse"));
         if (EVP_PKEY_get_id(s.key_) != EVP_PKEY_ED25519) throw C2paError("private key is not an Ed25519 key");
     }

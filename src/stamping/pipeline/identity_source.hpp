@@ -48,4 +48,9 @@ public:
 std::shared_ptr<IdentitySource> identity_source();
 void set_identity_source(std::shared_ptr<IdentitySource> source);
 
+// The entry's declarations, oldest first, from the installed source (caller holds the lock).
+inline std::vector<Attestation> attestations_for_entry(AuditDb& db, std::int64_t entry_id) {
+    return identity_source()->attestations_for_entry(db, entry_id);
+}
+
 }  // namespace kestrin::stamping
