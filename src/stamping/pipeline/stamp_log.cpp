@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "audit/hash/hash.hpp"
+#include "lib/app_error.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/registry.hpp"
 
@@ -43,43 +44,47 @@ AuditEntry record_stamp(AuditDb& db, std::int64_t entry_id, const std::string& e
     return e;
 }
 
+StampRequest prepare_stamp(SharedDb& db, std::int64_t entry_id) {
+    StampRequest req;
+    req.entry = db.with([&](AuditDb& d) { return get_entry(d, entry_id); });
+    req.identity = db.with([&](AuditDb& d) { return load_stamping_identity(d); });
+    req.attestations = db.with([&](AuditDb& d) { return stamping::attestations_for_entry(d, req.entry.id); });
+    req.source_path = req.entry.file_path;
+    return req;
+}
+
+RecordedStamp record_stamp_outcome(SharedDb& db, const AuditEntry& entry, const StampOutcome& outcome) {
+    RecordedStamp r;
+    try {
+        r.output_path = sanitize_utf8(outcome.output_path.string());
+        try {
+            r.summary_json = manifest_summary_json(outcome.summary);
+        } catch (const std::exception& e) {
+            throw AppError::internal(std::string("serialize manifest: ") + e.what());
+        }
+        r.log_entry = db.with([&](AuditDb& d) { return record_stamp(d, entry.id, entry.file_name, r.output_path, r.summary_json); });
+    } catch (...) {
+        ::unlink(outcome.output_path.c_str());
+        throw;
+    }
+    return r;
+}
+
 void register_stamping_commands(CommandTable& t) {
     t.bind("stamp_audit_entry", [](const CommandContext& c, const Json& a) {
         const std::int64_t entry_id = arg_integer(a, "entryId");
         auto& db = *c.state->db;
-        AuditEntry entry = db.with([&](AuditDb& d) { return get_entry(d, entry_id); });
-        StampRequest req;
-        req.identity = db.with([&](AuditDb& d) { return load_stamping_identity(d); });
-        req.attestations = db.with([&](AuditDb& d) {
-            return stamping::identity_source()->attestations_for_entry(d, entry.id);
-        });
-        req.source_path = entry.file_path;
-        req.entry = entry;
+        StampRequest req = prepare_stamp(db, entry_id);
         StampOutcome outcome;
         try {
             outcome = run_stamp_pipeline(req);
         } catch (const StampError& e) {
             throw AppError::internal("stamping failed: " + e.display());
         }
-        const std::string path_text = sanitize_utf8(outcome.output_path.string());
-        std::string summary;
-        try {
-            summary = manifest_summary_json(outcome.summary);
-        } catch (const std::exception& e) {
-            ::unlink(outcome.output_path.c_str());
-            throw AppError::internal(std::string("serialize manifest: ") + e.what());
-        }
-        AuditEntry logged;
-        try {
-            logged = db.with([&](AuditDb& d) { return record_stamp(d, entry.id, entry.file_name, path_text, summary); });
-        } catch (...) {
-            // A copy that the log does not know of is not left behind.
-            ::unlink(outcome.output_path.c_str());
-            throw;
-        }
+        const RecordedStamp logged = record_stamp_outcome(db, req.entry, outcome);
         Json reply = Json::object();
-        reply["outputPath"] = path_text;
-        reply["auditEventId"] = logged.id;
+        reply["outputPath"] = logged.output_path;
+        reply["auditEventId"] = logged.log_entry.id;
         reply["manifestSummary"] = manifest_summary_to_json(outcome.summary);
         return reply;
     });
