@@ -9,6 +9,9 @@ namespace kestrin::c2pa {
 std::unique_ptr<AssetFormat> asset_format_for(std::string_view media_type) {
     if (media_type == "image/jpeg") return make_jpeg_format();
     if (media_type == "image/png") return make_png_format();
+    if (media_type == "audio/wav") return make_wav_format();
+    if (media_type == "audio/mpeg") return make_mp3_format();
+    if (media_type == "video/mp4" || media_type == "audio/mp4") return make_bmff_format();
     return nullptr;
 }
 

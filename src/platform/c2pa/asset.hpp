@@ -33,6 +33,7 @@ struct Piece {
     std::uint64_t length = 0;  // bytes in the copy (Source and Transform keep their length)
     Bytes literal;             // Literal
     HashMode hash = HashMode::Hashed;
+    bool box_start = false;  // box hash: a hashed top-level box starts here
     // Transform: reads `length` source bytes from the reader and emits as many.
     std::function<void(SequentialSource&, std::uint64_t length, const Emit&)> transform;
 

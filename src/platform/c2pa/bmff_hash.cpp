@@ -13,7 +13,7 @@ std::vector<BmffExclusion> bmff_standard_exclusions() {
     return {{"/uuid", Bytes(kC2paBoxUuid, 16)}, {"/ftyp", {}}, {"/mfra", {}}};
 }
 
-void BmffHasher::excluded_box(std::uint64_t offset) {
+void BmffHasher::box_start(std::uint64_t offset) {
     Bytes b;
     be_put(b, offset, 8);
     h_.update(b);
@@ -45,9 +45,8 @@ Bytes bmff_hash_file(const InputFile& f) {
             if (!e.uuid.empty() && (head.size() < 8 + e.uuid.size() || head.compare(8, e.uuid.size(), e.uuid) != 0)) continue;
             excluded = true;
         }
-        if (excluded) {
-            hasher.excluded_box(pos);
-        } else {
+        if (!excluded) {
+            hasher.box_start(pos);
             for (std::uint64_t done = 0; done < size;) {
                 const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buf.size()));
                 if (f.read_some(pos + done, buf.data(), want) != want) throw C2paError("MP4 file cut short");

@@ -1,6 +1,6 @@
 #pragma once
-// The box hash of ISO BMFF files (MP4, M4A): top-level boxes in file order, an excluded box
-// replaced in the hash by its 64-bit big-endian file offset.
+// The box hash of ISO BMFF files (MP4, M4A): every top-level box that is not excluded, in file
+// order, as its 64-bit big-endian file offset followed by its bytes.
 
 #include <string>
 #include <vector>
@@ -19,11 +19,11 @@ struct BmffExclusion {
 // The exclusions the copy is hashed with.
 std::vector<BmffExclusion> bmff_standard_exclusions();
 
-// Feeds the hash for boxes that are left out.
+// Feeds the offset marker of a hashed box.
 class BmffHasher {
 public:
     explicit BmffHasher(Sha256& h) : h_(h) {}
-    void excluded_box(std::uint64_t offset);
+    void box_start(std::uint64_t offset);
 
 private:
     Sha256& h_;

@@ -390,7 +390,7 @@ SignResult Builder::sign(const Signer& signer, const std::filesystem::path& sour
         for (const auto& p : plan.pieces) {
             const std::uint64_t at = out.position();
             const bool hashed = p.hash == HashMode::Hashed;
-            if (p.hash == HashMode::ExcludedBox) bmff.excluded_box(at);
+            if (p.box_start) bmff.box_start(at);
             auto emit = [&](std::string_view chunk) {
                 if (hashed) binding_hash.update(chunk);
                 out.write(chunk);
