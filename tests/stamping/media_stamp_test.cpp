@@ -163,7 +163,8 @@ TEST_F(MediaStamp, ChangedMediaBytesAreCaught) {
 
 TEST_F(MediaStamp, ASourceWithAManifestKeepsItInTheCopy) {
     const std::vector<fs::path> sources{make_jpeg("again.jpg"), make_png("again.png"), tone("again.wav", {"-c:a", "pcm_s16le"}),
-                                        tone("again.mp3", {"-c:a", "libmp3lame"}), movie("again.mp4", {})};
+                                        tone("again.mp3", {"-c:a", "libmp3lame"}), movie("again.mp4", {}),
+                                        tone("again.m4a", {"-c:a", "aac"})};
     for (const fs::path& src : sources) {
         SCOPED_TRACE(src.filename().string());
         const StampOutcome first = stamp(record(src, Verdict::LikelyAi));
