@@ -187,7 +187,11 @@ TEST_F(MediaStamp, ASourceWithAManifestKeepsItInTheCopy) {
         EXPECT_EQ(ingredient["relationship"], "parentOf");
         ASSERT_TRUE(ingredient.contains("activeManifest")) << json::dump(ingredient);
         EXPECT_EQ(ingredient["activeManifest"]["url"], "self#jumbf=/c2pa/" + earlier);
-        EXPECT_TRUE(ingredient["validationResults"]["activeManifest"]["failure"].empty());
+        const Json& carried = ingredient["validationResults"]["activeManifest"];
+        EXPECT_TRUE(carried["failure"].empty()) << json::dump(carried);
+        const bool bmff = src.extension() == ".mp4" || src.extension() == ".m4a";
+        EXPECT_NE(json::dump(carried["success"]).find(bmff ? "assertion.bmffHash.match" : "assertion.dataHash.match"),
+                  std::string::npos);
         // The earlier manifest's own assertions are intact.
         bool found = false;
         for (const auto& m : r2.full["crjson"]["manifests"])
@@ -201,6 +205,26 @@ TEST_F(MediaStamp, ASourceWithAManifestKeepsItInTheCopy) {
             EXPECT_EQ(pixel_digest(second.output_path), pixel_digest(src));
         else
             EXPECT_EQ(decoded_md5(second.output_path), decoded_md5(src));
+    }
+}
+
+TEST_F(MediaStamp, AnEarlierStampOfAlteredMediaIsRecordedAsBroken) {
+    // The copy validates; its ingredient says that the earlier manifest no longer matches.
+    for (const fs::path& src : {make_jpeg("edited.jpg"), movie("edited.mp4", {})}) {
+        SCOPED_TRACE(src.filename().string());
+        const StampOutcome first = stamp(record(src, Verdict::LikelyAi));
+        flip_byte(first.output_path, src.extension() == ".mp4" ? find_in_file(first.output_path, "mdat") + 100
+                                                               : fs::file_size(first.output_path) - 10);
+        const StampOutcome second = stamp(record(first.output_path, Verdict::LikelyAi));
+        const C2paRead r = read_c2pa(second.output_path);
+        EXPECT_EQ(r.state, "Valid");
+        EXPECT_EQ(r.failure, kUntrustedOnly);
+        const Json ingredient = r.assertion("c2pa.ingredient.v3");
+        ASSERT_TRUE(ingredient.is_object()) << json::dump(r.full);
+        const Json& carried = ingredient["validationResults"]["activeManifest"];
+        Strings codes;
+        for (const auto& f : carried["failure"]) codes.push_back(f["code"]);
+        EXPECT_EQ(codes, Strings{src.extension() == ".mp4" ? "assertion.bmffHash.mismatch" : "assertion.dataHash.mismatch"});
     }
 }
 

@@ -19,10 +19,11 @@ void BmffHasher::box_start(std::uint64_t offset) {
     h_.update(b);
 }
 
-Bytes bmff_hash_file(const InputFile& f) {
+Bytes bmff_hash_file(const InputFile& f) { return bmff_hash_file(f, bmff_standard_exclusions()); }
+
+Bytes bmff_hash_file(const InputFile& f, const std::vector<BmffExclusion>& exclusions) {
     Sha256 h;
     BmffHasher hasher(h);
-    const auto exclusions = bmff_standard_exclusions();
     std::string buf(SequentialSource::kBlock, '\0');
     std::uint64_t pos = 0;
     while (pos < f.size()) {

@@ -29,7 +29,8 @@ private:
     Sha256& h_;
 };
 
-// The box hash of a whole file with the standard exclusions.
+// The box hash of a whole file with the standard exclusions, or with the given top-level ones.
 Bytes bmff_hash_file(const InputFile& file);
+Bytes bmff_hash_file(const InputFile& file, const std::vector<BmffExclusion>& exclusions);
 
 }  // namespace kestrin::c2pa

@@ -100,7 +100,77 @@ Json status(std::string code, std::string url) {
     return s;
 }
 
-std::optional<Carried> carry_store(std::string_view store) {
+// Checks the hard binding of a store's active manifest against the asset it came in. Gives the
+// status code and the assertion's URL; nullopt when the binding is of a kind not checked here.
+std::optional<std::pair<std::string, std::string>> check_binding(std::string_view store, const InputFile& asset) {
+    JumbfNode root;
+    try {
+        root = jumbf_parse(store);
+    } catch (const JumbfError&) {
+        return std::nullopt;
+    }
+    const JumbfNode* active = nullptr;
+    for (const auto& m : root.children)
+        if (m.type == "jumb") active = &m;
+    const JumbfNode* astore = active ? active->child("c2pa.assertions") : nullptr;
+    if (!astore) return std::nullopt;
+    for (const auto& a : astore->children) {
+        const bool data = a.label == kDataHashLabel || a.label.rfind(std::string(kDataHashLabel) + "__", 0) == 0;
+        const bool bmff = a.label == "c2pa.hash.bmff.v2" || a.label == kBmffHashLabel;
+        if (!data && !bmff) continue;
+        const JumbfNode* content = a.content("cbor");
+        if (!content) return std::nullopt;
+        const std::string url = "self#jumbf=/c2pa/" + active->label + "/c2pa.assertions/" + a.label;
+        try {
+            const CborValue v = cbor_decode(content->body);
+            const CborValue* hash = v.get("hash");
+            const CborValue* alg = v.get("alg");
+            const CborValue* exclusions = v.get("exclusions");
+            if (!hash || !hash->is_bytes() || (alg && (!alg->is_text() || alg->as_text() != "sha256"))) return std::nullopt;
+            Bytes actual;
+            if (data) {
+                std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+                if (exclusions && exclusions->is_array())
+                    for (const auto& e : exclusions->as_array())
+                        ranges.emplace_back(e.get("start") ? e.get("start")->as_uint() : 0,
+                                            e.get("length") ? e.get("length")->as_uint() : 0);
+                actual = hash_file_excluding(asset, ranges);
+            } else {
+                if (v.get("merkle")) return std::nullopt;
+                std::vector<BmffExclusion> list;
+                if (exclusions && exclusions->is_array())
+                    for (const auto& e : exclusions->as_array()) {
+                        const CborValue* xpath = e.get("xpath");
+                        if (!xpath || !xpath->is_text() || xpath->as_text().size() != 5 ||
+                            xpath->as_text().find('/', 1) != std::string::npos || e.get("length") || e.get("subset") ||
+                            e.get("version") || e.get("flags"))
+                            return std::nullopt;
+                        BmffExclusion x{xpath->as_text(), {}};
+                        if (const CborValue* d = e.get("data")) {
+                            if (!d->is_array() || d->as_array().size() != 1) return std::nullopt;
+                            const CborValue* off = d->as_array()[0].get("offset");
+                            const CborValue* val = d->as_array()[0].get("value");
+                            if (!off || off->as_uint() != 8 || !val || !val->is_bytes()) return std::nullopt;
+                            x.uuid = val->as_bytes();
+                        }
+                        list.push_back(std::move(x));
+                    }
+                actual = bmff_hash_file(asset, list);
+            }
+            const bool ok = actual == hash->as_bytes();
+            return std::pair{std::string(data ? "assertion.dataHash." : "assertion.bmffHash.") + (ok ? "match" : "mismatch"),
+                             url};
+        } catch (const CborError&) {
+            return std::nullopt;
+        } catch (const C2paError&) {
+            return std::pair{std::string(data ? "assertion.dataHash.mismatch" : "assertion.bmffHash.mismatch"), url};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Carried> carry_store(std::string_view store,
+                                   const std::optional<std::pair<std::string, std::string>>& binding) {
     JumbfNode root;
     try {
         root = jumbf_parse(store);
@@ -163,6 +233,8 @@ std::optional<Carried> carry_store(std::string_view store) {
         } catch (const CborError&) {
             failure.push_back(status("claim.cbor.invalid", base + "/c2pa.claim"));
         }
+        // The earlier manifest's hard binding, checked against the ingredient's bytes.
+        if (binding) (binding->first.ends_with(".match") ? success : failure).push_back(status(binding->first, binding->second));
     }
     Json am = Json::object();
     am["success"] = std::move(success);
@@ -274,6 +346,7 @@ void Builder::add_ingredient(const Json& description, std::string_view media_typ
     ing.description = description;
     ing.media_type = std::string(media_type);
     ing.store = format->store();
+    if (ing.store) ing.binding = check_binding(*ing.store, stream);
     ingredients_.push_back(std::move(ing));
 }
 
@@ -294,7 +367,7 @@ SignResult Builder::sign(const Signer& signer, const std::filesystem::path& sour
         const auto& ing = ingredients_[i];
         const Json& d = ing.description;
         CborWriter w;
-        std::optional<Carried> carried = ing.store ? carry_store(*ing.store) : std::nullopt;
+        std::optional<Carried> carried = ing.store ? carry_store(*ing.store, ing.binding) : std::nullopt;
         w.map(carried ? 6 : 3);
         w.text("dc:title").text(d.contains("title") && d["title"].is_string() ? d["title"].get<std::string>() : "");
         w.text("dc:format").text(ing.media_type);

@@ -55,6 +55,8 @@ public:
         Json description;
         std::string media_type;
         std::optional<Bytes> store;  // the ingredient's own manifest store
+        // Its active manifest's hard binding checked against the ingredient: status code and URL.
+        std::optional<std::pair<std::string, std::string>> binding;
     };
 
 private:
