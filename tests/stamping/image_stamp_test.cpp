@@ -145,15 +145,15 @@ TEST_F(ImageStamp, AssertionsCarryTheEntryAndTheLatestDeclaration) {
 
         // The keys are stored in their order (the reader sorts them): CBOR texts, one after another.
         {
-            Strings keys{"audit_entry_hash", "audit_entry_short_id", "verdict", "analysis_model"};
-            if (c.verdict) keys.push_back("ai_probability");
-            keys.insert(keys.end(), {"analyzed_at", "audit_chain_position"});
+            Strings order{"audit_entry_hash", "audit_entry_short_id", "verdict", "analysis_model"};
+            if (c.verdict) order.push_back("ai_probability");
+            order.insert(order.end(), {"analyzed_at", "audit_chain_position"});
             if (!c.decls.empty())
-                keys.insert(keys.end(), {"attestation_kind", "human_verdict", "model_verdict", "signer_public_key",
+                order.insert(order.end(), {"attestation_kind", "human_verdict", "model_verdict", "signer_public_key",
                                          "signature", "reason", "attested_at"});
             const std::string copy = read_file(out.output_path);
             std::size_t at = copy.find("eu.kestrin.audit");
-            for (const auto& k : keys) {
+            for (const auto& k : order) {
                 const std::string cbor_text = std::string(1, static_cast<char>(0x60 + k.size())) + k;
                 const auto next = copy.find(cbor_text, at);
                 ASSERT_NE(next, std::string::npos) << k << " not after the previous key";
