@@ -3,6 +3,7 @@
 namespace kestrin {
 
 void register_core_commands(CommandTable& table);
+void register_stamping_commands(CommandTable& table);
 void register_identity_commands(CommandTable& table);
 void register_attestation_commands(CommandTable& table);
 void register_preview_commands(CommandTable& table);
@@ -24,6 +25,7 @@ void register_all_commands(CommandTable& table) {
     register_report_commands(table);
     register_setup_commands(table);
     register_network_commands(table);
+    register_stamping_commands(table);
 }
 
 }  // namespace kestrin
