@@ -10,6 +10,7 @@
 #include "support/background_process.hpp"
 #include "support/keyring_session.hpp"
 #include "support/test_support.hpp"
+#include "stamping/stamp_fixture.hpp"
 
 namespace kestrin {
 namespace {
@@ -215,7 +216,9 @@ TEST_F(WorkflowCommandsTest, RefusedFilesLeaveNoLogEntryButMayBePreviewed) {
     Session s = session();
     for (const auto& c : cases) {
         EXPECT_EQ(s.error("workflow_start", start_args(c.path)), c.reply);
-        if (fs::exists(c.path)) EXPECT_EQ(s.ok("file_preview", start_args(c.path))["sizeBytes"], 1) << c.path;
+        if (fs::exists(c.path)) {
+            EXPECT_EQ(s.ok("file_preview", start_args(c.path))["sizeBytes"], 1) << c.path;
+        }
     }
     EXPECT_EQ(s.ok("get_audit_count", Json::object()), 0);
 }
@@ -385,6 +388,96 @@ TEST_F(WorkflowDeclarationTest, ConcurrentSubmissionsStoreOneDeclaration) {
         const Json entry = s.ok("workflow_get_state", id_args(id))["auditEntryId"];
         EXPECT_EQ(s.ok("get_attestations_for_entry", args_json({{"entryId", entry}})).size(), 1u);
     }
+}
+
+class WorkflowStampTest : public WorkflowDeclarationTest {
+protected:
+    // A flow for the file, declared and with a platform chosen: it stands at the stamp step.
+    static Json at_stamp(Session& s, const fs::path& file) {
+        const Json id = s.ok("workflow_start", start_args(file))["workflowId"];
+        s.ok("workflow_submit_attestation", submit_args(id, "confirm", nullptr));
+        EXPECT_EQ(s.ok("workflow_select_disclosure", args_json({{"workflowId", id}, {"platform", "generic"}}))["currentStep"],
+                  "stamp");
+        return id;
+    }
+    static void expect_at_the_end(Session& s, const Json& id) {
+        for (const char* name : {"workflow_stamp", "workflow_skip_stamp"})
+            EXPECT_EQ(s.error(name, id_args(id)), "internal error: step not yet reached: stamp");
+    }
+};
+
+TEST_F(WorkflowStampTest, StampedCopiesAreWrittenLoggedAndReadable) {
+    struct Case {
+        std::string name;
+        bool models;  // without them the analysis fails, and the copy is stamped all the same
+    };
+    for (const Case& c : {Case{"a.png", false}, Case{"b.jpg", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.models) install_image_models();
+        const fs::path file = picture(c.name);
+        Session s = session();
+        if (!s.ok("identity_exists", Json::object()).get<bool>()) s.ok("generate_identity", Json::object());
+        const Json id = at_stamp(s, file);
+        const Json flow = s.ok("workflow_get_state", id_args(id));
+        EXPECT_EQ(flow["analysisFailed"], !c.models);
+        const std::size_t before = s.ok("get_audit_entries", Json::object()).size();
+
+        const Json st = s.ok("workflow_stamp", id_args(id));
+        EXPECT_EQ(keys_of(st), kStateKeys);
+        EXPECT_EQ(json::dump(st["steps"]["stamp"]), "{\"state\":\"complete\"}");
+        EXPECT_EQ(st["currentStep"], "publishPrep");
+        EXPECT_EQ(st["steps"]["publishPrep"]["state"], "inProgress");
+        ASSERT_TRUE(st["stampedPath"].is_string());
+        const fs::path copy = st["stampedPath"].get<std::string>();
+        EXPECT_EQ(copy.parent_path(), file.parent_path());
+        EXPECT_NE(copy, file);
+        EXPECT_TRUE(fs::exists(copy));
+        EXPECT_EQ(s.ok("workflow_get_state", id_args(id)), st);
+
+        const test::C2paRead read = test::read_c2pa(copy);
+        EXPECT_EQ(read.state, "Valid") << json::dump(read.full["store"]);
+        EXPECT_EQ(read.assertion("eu.kestrin.audit")["audit_chain_position"], flow["auditEntryId"]);
+        EXPECT_EQ(read.assertion("eu.kestrin.attestation")["attestation_kind"].is_null(), false);
+
+        const Json entries = s.ok("get_audit_entries", Json::object());
+        ASSERT_EQ(entries.size(), before + 1);
+        EXPECT_EQ(entries[0]["fileType"], "stamp");
+        EXPECT_EQ(entries[0]["fileName"], "Stamped: " + c.name);
+        EXPECT_EQ(entries[0]["filePath"], st["stampedPath"]);
+        expect_at_the_end(s, id);
+    }
+}
+
+TEST_F(WorkflowStampTest, StampingErrorsFailTheStepAndTheFlowGoesOn) {
+    Session s = session();
+    s.ok("generate_identity", Json::object());
+    const fs::path gone = picture("gone.png");
+    struct Case {
+        fs::path file;
+        bool remove_before_stamping;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {picture("a.webp"), false, "stamping failed: unsupported file format: webp"},
+        {gone, true, "stamping failed: input file not found: " + gone.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const Json id = at_stamp(s, c.file);
+        if (c.remove_before_stamping) fs::remove(c.file);
+        const std::size_t before = s.ok("get_audit_entries", Json::object()).size();
+        const Json st = s.ok("workflow_stamp", id_args(id));
+        EXPECT_EQ(st["steps"]["stamp"]["state"], "failed");
+        EXPECT_EQ(st["steps"]["stamp"]["reason"], c.reason);
+        EXPECT_EQ(st["stampedPath"], nullptr);
+        EXPECT_EQ(st["currentStep"], "publishPrep");
+        EXPECT_EQ(st["steps"]["publishPrep"]["state"], "inProgress");
+        EXPECT_EQ(s.ok("get_audit_entries", Json::object()).size(), before);
+        expect_at_the_end(s, id);
+    }
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(files_.path())) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"a.webp"});
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ void register_workflow_commands(CommandTable& t) {
         return on_flow(c, arg_text(a, "workflowId"),
                        [&](AppState& s, const std::string& id) { return workflow_select_disclosure(s, id, platform); });
     });
+    t.bind("workflow_stamp", [](const CommandContext& c, const Json& a) {
+        return on_flow(c, arg_text(a, "workflowId"),
+                       [](AppState& s, const std::string& id) { return workflow_stamp(s, id); });
+    });
     t.bind("workflow_skip_stamp", [](const CommandContext& c, const Json& a) {
         return on_flow(c, arg_text(a, "workflowId"),
                        [](AppState& s, const std::string& id) { return workflow_skip_stamp(s, id); });

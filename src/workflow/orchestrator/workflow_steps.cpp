@@ -1,12 +1,13 @@
 #include "workflow/orchestrator/workflow_steps.hpp"
 
+#include "analysis/analyse_file.hpp"
 #include "audit/attestations/attestation.hpp"
 #include "audit/attestations/effective_verdict.hpp"
 #include "disclosure/generator/generator.hpp"
 #include "lib/app_state.hpp"
 #include "lib/intake.hpp"
 #include "lib/previews/preview_state.hpp"
-#include "analysis/analyse_file.hpp"
+#include "stamping/pipeline/stamp_log.hpp"
 
 namespace kestrin {
 
@@ -90,6 +91,29 @@ WorkflowState workflow_select_disclosure(AppState& state, const std::string& wor
     if (!s.disclosure_set) throw AppError::internal("disclosure set not generated — submit attestation first");
     s.selected_platform = platform;
     advance(s, WorkflowStep::Disclose, StepStatus::complete(), WorkflowStep::Stamp);
+    put_workflow(*state.workflows, s);
+    return s;
+}
+
+WorkflowState workflow_stamp(AppState& state, const std::string& workflow_id) {
+    WorkflowState s = at_step(state, workflow_id, WorkflowStep::Stamp);
+    if (!s.audit_entry_id) throw AppError::internal("workflow has no audit entry");
+    // The stamping service embeds no signer name of its own: the manifest's signer is the
+    // certificate's subject.
+    StampRequest request = prepare_stamp(*state.db, *s.audit_entry_id);
+    std::optional<StampOutcome> outcome;
+    try {
+        outcome = run_stamp_pipeline(request);
+    } catch (const StampError& e) {
+        s.step(WorkflowStep::Stamp) = StepStatus::failed("stamping failed: " + e.display());
+    }
+    if (outcome) {
+        const RecordedStamp recorded = record_stamp_outcome(*state.db, request.entry, *outcome);
+        s.stamped_path = recorded.output_path;
+        s.step(WorkflowStep::Stamp) = StepStatus::complete();
+    }
+    s.current_step = WorkflowStep::PublishPrep;
+    s.step(WorkflowStep::PublishPrep) = StepStatus::in_progress();
     put_workflow(*state.workflows, s);
     return s;
 }

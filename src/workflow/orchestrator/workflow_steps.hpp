@@ -18,6 +18,8 @@ WorkflowState workflow_start(AppState& state, const std::string& file_path);
 WorkflowState workflow_submit_attestation(AppState& state, const std::string& workflow_id, const std::string& kind_text,
                                           const std::optional<std::string>& reason);
 WorkflowState workflow_select_disclosure(AppState& state, const std::string& workflow_id, const std::string& platform);
+// Writes and logs a stamped copy; a stamping error fails the step and the flow goes on.
+WorkflowState workflow_stamp(AppState& state, const std::string& workflow_id);
 WorkflowState workflow_skip_stamp(AppState& state, const std::string& workflow_id);
 
 }  // namespace kestrin
