@@ -2,7 +2,7 @@
 
 #include "analysis/model_loader/model_slot.hpp"
 #include "lib/previews/preview_state.hpp"
-#include "workflow/orchestrator/workflow_table.hpp"
+#include "workflow/orchestrator/workflow_state.hpp"
 
 namespace kestrin {
 

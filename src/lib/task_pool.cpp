@@ -1,10 +1,15 @@
 #include "lib/task_pool.hpp"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 namespace kestrin {
 
 TaskPool::TaskPool(std::size_t min_threads, std::size_t max_threads) : max_threads_(std::max(min_threads, max_threads)) {
+    // OpenSSL registers its exit cleanup on first use; doing that before this pool exists makes
+    // the pool's workers stop (and release their OpenSSL state) before that cleanup runs.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < min_threads; ++i) threads_.emplace_back([this] { worker(); });
 }
@@ -34,7 +39,11 @@ void TaskPool::worker() {
         ++idle_;
         cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         --idle_;
-        if (queue_.empty()) return;  // stopping with no work left
+        if (queue_.empty()) {  // stopping with no work left
+            lock.unlock();
+            OPENSSL_thread_stop();  // free this thread's OpenSSL state before the library's own cleanup
+            return;
+        }
         auto task = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();

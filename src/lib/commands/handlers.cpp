@@ -3,9 +3,15 @@
 namespace kestrin {
 
 void register_core_commands(CommandTable& table);
+void register_identity_commands(CommandTable& table);
+void register_preview_commands(CommandTable& table);
+void register_workflow_commands(CommandTable& table);
 
 void register_all_commands(CommandTable& table) {
     register_core_commands(table);
+    register_identity_commands(table);
+    register_preview_commands(table);
+    register_workflow_commands(table);
 }
 
 }  // namespace kestrin

@@ -169,6 +169,8 @@ Reply run_body(const CommandSpec& spec, const CommandContext& ctx, const Json& a
     if (!spec.body) return {false, "internal error: command not available in this build: " + spec.name};
     try {
         return {true, spec.body(ctx, args)};
+    } catch (const ErrorReply& e) {
+        return {false, e.text()};
     } catch (const AppError& e) {
         return {false, app_error_to_value(e)};
     } catch (const std::exception& e) {

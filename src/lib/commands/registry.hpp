@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,18 @@ struct CommandContext {
 struct Reply {
     bool ok = true;
     Json value;
+};
+
+// Thrown by a body whose error reply is a text of its own rather than an AppError's display
+// text (the identity commands reply the identity error's text as it is).
+class ErrorReply : public std::exception {
+public:
+    explicit ErrorReply(std::string text) : text_(std::move(text)) {}
+    const std::string& text() const noexcept { return text_; }
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
 };
 
 using CommandBody = std::function<Json(const CommandContext&, const Json& args)>;

@@ -1,6 +1,49 @@
 #include "lib/previews/preview_state.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "audit/db/database.hpp"
+#include "lib/app_error.hpp"
+#include "lib/app_state.hpp"
+#include "lib/previews/thumbnail.hpp"
+#include "lib/task_pool.hpp"
+
 namespace kestrin {
+
+namespace {
+
+// The file's metadata, links followed; only regular files are previewed (a FIFO or device
+// would block the reader).
+PreviewCacheKey file_facts(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw AppError::from_errno(errno);
+    if (!S_ISREG(st.st_mode)) throw AppError::file_not_found(path);
+    PreviewCacheKey key;
+    key.path = path;
+    if (st.st_mtim.tv_sec >= 0) {
+        key.mtime_seconds = st.st_mtim.tv_sec;
+        key.mtime_nanos = st.st_mtim.tv_nsec;
+    }
+    key.size = static_cast<std::uint64_t>(st.st_size);
+    return key;
+}
+
+// Width, height and thumbnail of an image file, or nothing when it is not a decodable image.
+// Until the image decoders are in, every file previews by its size alone.
+void add_picture(FilePreview&, const std::string&) {}
+
+}  // namespace
+
+Json file_preview_to_json(const FilePreview& p) {
+    Json j = Json::object();
+    j["sizeBytes"] = p.size_bytes;
+    j["width"] = p.width ? Json(*p.width) : Json(nullptr);
+    j["height"] = p.height ? Json(*p.height) : Json(nullptr);
+    j["thumbnail"] = p.thumbnail ? Json(*p.thumbnail) : Json(nullptr);
+    return j;
+}
 
 void allow_preview_path(PreviewState& previews, const std::string& path) {
     std::lock_guard<std::mutex> lock(previews.allowed_mutex);
@@ -10,6 +53,49 @@ void allow_preview_path(PreviewState& previews, const std::string& path) {
 bool is_preview_allowed(PreviewState& previews, const std::string& path) {
     std::lock_guard<std::mutex> lock(previews.allowed_mutex);
     return previews.allowed_paths.count(path) != 0;
+}
+
+bool is_recorded_path(AuditDb& db, const std::string& path) {
+    try {
+        Statement st = db.prepare("SELECT 1 FROM audit_entries WHERE file_path = ?1 LIMIT 1");
+        st.bind(1, path);
+        return st.step();
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+FilePreview build_preview(PreviewState& previews, const std::string& path) {
+    std::lock_guard<std::mutex> building(previews.generation_lock);
+    const PreviewCacheKey key = file_facts(path);
+    {
+        std::lock_guard<std::mutex> lock(previews.cache_mutex);
+        auto it = previews.thumbnail_cache.find(key);
+        if (it != previews.thumbnail_cache.end()) return it->second;
+    }
+    FilePreview preview;
+    preview.size_bytes = file_facts(path).size;
+    if (preview.size_bytes <= kPreviewMaxFileBytes) add_picture(preview, path);
+    {
+        std::lock_guard<std::mutex> lock(previews.cache_mutex);
+        if (previews.thumbnail_cache.size() >= PreviewState::kCacheLimit) previews.thumbnail_cache.clear();
+        previews.thumbnail_cache.insert_or_assign(key, preview);
+    }
+    return preview;
+}
+
+FilePreview file_preview(AppState& state, const std::string& path) {
+    if (!is_preview_allowed(*state.previews, path)) {
+        const bool recorded = state.db->with([&](AuditDb& db) { return is_recorded_path(db, path); });
+        if (!recorded) throw AppError::file_not_found(path);
+    }
+    auto previews = state.previews;
+    auto build = blocking_pool().submit([previews, path] { return build_preview(*previews, path); });
+    try {
+        return build.get();
+    } catch (...) {
+        throw AppError::file_not_found(path);
+    }
 }
 
 }  // namespace kestrin

@@ -1,0 +1,47 @@
+#pragma once
+// Internal to the image decoding layer: the per-format decoders and the memory budget they share.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "analysis/image/decode.hpp"
+
+namespace kestrin::image_detail {
+
+// Counts the pixel memory of one decode against its limit. Every decoder reserves what it
+// is about to allocate, before allocating it.
+class Budget {
+public:
+    explicit Budget(const DecodeLimits& limits) : limits_(limits) {}
+    // Refuses zero sides and sides over the limits.
+    void check_dimensions(std::uint64_t width, std::uint64_t height) const;
+    // width * height * bytes_per_pixel, checked for overflow and against what is left.
+    void reserve_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel);
+    void reserve(std::uint64_t bytes);
+    std::uint64_t remaining() const { return limits_.max_bytes - used_; }
+
+private:
+    DecodeLimits limits_;
+    std::uint64_t used_ = 0;
+};
+
+[[noreturn]] void fail(const std::string& message);
+
+// Output picture of width x height, memory already reserved.
+RgbImage make_rgb(std::uint32_t width, std::uint32_t height);
+
+// Scaling rules shared by every format.
+inline std::uint8_t scale16(std::uint32_t v) { return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); }
+std::uint8_t scale_float(float v);
+
+// jpeg_ok_grey_rgb_only: the dedicated path (RGB and 8-bit grey); otherwise CMYK too.
+RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only);
+RgbImage decode_png(std::span<const std::uint8_t> bytes, Budget& budget, const DecodeLimits& limits);
+RgbImage decode_gif(std::span<const std::uint8_t> bytes, Budget& budget);
+RgbImage decode_webp(std::span<const std::uint8_t> bytes, Budget& budget);
+RgbImage decode_tiff(std::span<const std::uint8_t> bytes, Budget& budget);
+RgbImage decode_bmp(std::span<const std::uint8_t> bytes, Budget& budget);
+RgbImage decode_exr(std::span<const std::uint8_t> bytes, Budget& budget);
+
+}  // namespace kestrin::image_detail

@@ -1,0 +1,141 @@
+// Opening, migrating and the handle address move.
+
+#include <gtest/gtest.h>
+
+#include "audit/db/database.hpp"
+#include "audit/db/settings.hpp"
+#include "lib/service_addresses.hpp"
+#include "support/test_support.hpp"
+
+namespace kestrin {
+namespace {
+
+std::string schema_of(AuditDb& db) {
+    std::string out;
+    Statement st = db.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    while (st.step()) out += st.column_as_text(0).value_or("") + "|" + st.column_as_text(1).value_or("") + "|" +
+                             st.column_as_text(2).value_or("") + "\n";
+    return out;
+}
+
+std::string columns_of(AuditDb& db, const std::string& table) {
+    std::string out;
+    Statement st = db.prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)");
+    st.bind(1, table);
+    while (st.step())
+        out += *st.column_as_text(0) + " " + *st.column_as_text(1) + " " + *st.column_as_text(2) + " " +
+               *st.column_as_text(3) + "\n";
+    return out;
+}
+
+TEST(Schema, FreshDatabaseHasTheTablesColumnsAndIndexes) {
+    test::TempDir dir;
+    auto db = open_audit_db_in(dir.path() / "nested" / "folder");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "nested" / "folder" / "audit.db"));
+    EXPECT_EQ(columns_of(*db, "audit_entries"),
+              "id INTEGER 0 1\nfile_name TEXT 1 0\nfile_path TEXT 1 0\nfile_size INTEGER 1 0\nfile_type TEXT 1 0\n"
+              "sha256 TEXT 1 0\ntimestamp TEXT 1 0\nstatus TEXT 1 0\nprev_hash TEXT 0 0\nchain_hash TEXT 1 0\n"
+              "analysis_json TEXT 0 0\n");
+    EXPECT_EQ(columns_of(*db, "crypto_identity"),
+              "id INTEGER 0 1\npublic_key_hex TEXT 1 0\nsecret_key_hex TEXT 1 0\nmnemonic TEXT 1 0\n"
+              "created_at INTEGER 1 0\ncertificate_pem TEXT 0 0\n");
+    EXPECT_EQ(columns_of(*db, "attestations"),
+              "id INTEGER 0 1\nlinked_entry_id INTEGER 1 0\nkind TEXT 1 0\nreason TEXT 0 0\n"
+              "signer_public_key_hex TEXT 1 0\nsignature_hex TEXT 1 0\ncreated_at INTEGER 1 0\n");
+    const std::string schema = schema_of(*db);
+    for (const char* idx : {"idx_audit_timestamp", "idx_audit_sha256", "idx_attestations_entry"})
+        EXPECT_NE(schema.find(idx), std::string::npos) << idx;
+    Statement st = db->prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.column_as_text(0), "wal");
+}
+
+TEST(Schema, OldDatabaseMigratesAndASecondOpenChangesNothing) {
+    test::TempDir dir;
+    {
+        auto raw = AuditDb::open(dir.path() / "audit.db");
+        raw->exec(
+            "CREATE TABLE audit_entries (id INTEGER PRIMARY KEY AUTOINCREMENT, file_name TEXT NOT NULL, "
+            "file_path TEXT NOT NULL, file_size INTEGER NOT NULL, file_type TEXT NOT NULL, sha256 TEXT NOT NULL, "
+            "timestamp TEXT NOT NULL, status TEXT NOT NULL, prev_hash TEXT, chain_hash TEXT NOT NULL)");
+        raw->exec(
+            "CREATE TABLE crypto_identity (id INTEGER PRIMARY KEY CHECK (id = 1), public_key_hex TEXT NOT NULL, "
+            "secret_key_hex TEXT NOT NULL, mnemonic TEXT NOT NULL, created_at INTEGER NOT NULL)");
+        raw->exec(
+            "INSERT INTO audit_entries (file_name, file_path, file_size, file_type, sha256, timestamp, status, "
+            "chain_hash) VALUES ('old.png', '/old.png', 1, 'image', 'x', '2024-01-01T00:00:00+00:00', 'recorded', 'c')");
+    }
+    std::string first;
+    {
+        auto db = open_audit_db_in(dir.path());
+        Statement st = db->prepare("SELECT analysis_json FROM audit_entries WHERE id = 1");
+        ASSERT_TRUE(st.step());
+        EXPECT_TRUE(st.is_null(0));
+        EXPECT_NE(columns_of(*db, "crypto_identity").find("certificate_pem"), std::string::npos);
+        first = schema_of(*db);
+    }
+    auto again = open_audit_db_in(dir.path());
+    EXPECT_EQ(schema_of(*again), first);
+    Statement st = again->prepare("PRAGMA schema_version");
+    ASSERT_TRUE(st.step());
+    const auto version = st.column_int64(0);
+    auto third = open_audit_db_in(dir.path());
+    Statement st2 = third->prepare("PRAGMA schema_version");
+    ASSERT_TRUE(st2.step());
+    EXPECT_EQ(st2.column_int64(0), version);
+}
+
+TEST(Schema, HandleAddressMovesOnlyMatchingValues) {
+    const std::string former = service::kFormerPublicWebBase, current = service::kPublicWebBase;
+    std::string upper_former = former;
+    for (auto& c : upper_former) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string stored, expected;
+    };
+    const Case cases[] = {
+        {former + "/h/alice", current + "/h/alice"},
+        {upper_former + "/h/bob", current + "/h/bob"},  // LIKE ignores ASCII case
+        {former, former},                                // no "/" after the base
+        {current + "/h/carol", current + "/h/carol"},
+        {"https://example.org/h/x", "https://example.org/h/x"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        {
+            auto db = open_audit_db_in(dir.path());
+            set_setting(*db, "claimed_handle_url", c.stored);
+            set_setting(*db, "other", former + "/h/alice");
+        }
+        auto db = open_audit_db_in(dir.path());
+        EXPECT_EQ(get_setting(*db, "claimed_handle_url"), c.expected) << c.stored;
+        EXPECT_EQ(get_setting(*db, "other"), former + "/h/alice");
+    }
+}
+
+TEST(Schema, NoLocalDataFolderIsAnInternalErrorWithoutFallback) {
+    test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+    test::ScopedEnv home("HOME", std::nullopt);
+    try {
+        open_audit_db();
+        FAIL() << "opened without a data folder";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.display(), "internal error: could not find local data dir");
+        EXPECT_EQ(e.diagnostic(), "Internal(\"could not find local data dir\")");
+    }
+}
+
+TEST(Schema, UnusableFolderIsAnIoError) {
+    test::TempDir dir;
+    test::write_file(dir.path() / "file", "x");
+    try {
+        open_audit_db_in(dir.path() / "file" / "sub");
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), AppError::Kind::Io);
+        EXPECT_EQ(e.display().rfind("io error: ", 0), 0u);
+        EXPECT_EQ(e.diagnostic().rfind("Io(Os { code: ", 0), 0u) << e.diagnostic();
+    }
+}
+
+}  // namespace
+}  // namespace kestrin

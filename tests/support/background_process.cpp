@@ -1,0 +1,111 @@
+#include "support/background_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "support/test_support.hpp"
+
+extern char** environ;
+
+namespace kestrin::test {
+
+namespace {
+
+std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
+    auto key_of = [](const std::string& s) { return s.substr(0, s.find('=')); };
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& c : changes)
+            if (key_of(c) == key_of(entry)) replaced = true;
+        if (!replaced) out.push_back(entry);
+    }
+    for (const auto& c : changes)
+        if (c.find('=') != std::string::npos) out.push_back(c);
+    return out;
+}
+
+int next_number() {
+    static std::atomic<int> n{0};
+    return ++n;
+}
+
+}  // namespace
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                                     const std::filesystem::path& output_dir)
+    : out_path_(output_dir / ("process-" + std::to_string(next_number()) + ".out")),
+      err_path_(output_dir / ("process-" + std::to_string(next_number()) + ".err")) {
+    if (argv.empty()) throw std::invalid_argument("no program");
+    int in_pipe[2];
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in_pipe[0], 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    auto env_strings = child_environment(env);
+    std::vector<std::string> argv_copy = argv;
+    std::vector<char*> envp, args;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (auto& s : argv_copy) args.push_back(s.data());
+    args.push_back(nullptr);
+    const int rc = ::posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in_pipe[0]);
+    if (rc != 0) {
+        ::close(in_pipe[1]);
+        throw std::runtime_error(std::string("cannot start ") + argv[0] + ": " + std::strerror(rc));
+    }
+    stdin_fd_ = in_pipe[1];
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (pid_ > 0) stop(SIGKILL);
+    close_stdin();
+}
+
+std::string BackgroundProcess::out() const { return read_file(out_path_); }
+std::string BackgroundProcess::err() const { return read_file(err_path_); }
+
+bool BackgroundProcess::wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void BackgroundProcess::close_stdin() {
+    if (stdin_fd_ >= 0) ::close(stdin_fd_);
+    stdin_fd_ = -1;
+}
+
+int BackgroundProcess::stop(int signal_number) {
+    if (pid_ > 0) ::kill(pid_, signal_number);
+    return wait();
+}
+
+int BackgroundProcess::wait() {
+    if (pid_ <= 0) return status_;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
+}
+
+}  // namespace kestrin::test
