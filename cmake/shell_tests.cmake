@@ -1,0 +1,8 @@
+# Tests of the desktop shell: the real application under WebKitWebDriver and Xvfb.
+if(KESTRIN_BUILD_TESTS)
+  enable_testing()
+  add_test(NAME e2e.shell
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run.sh $<TARGET_FILE:kestrin-lumet>)
+  set_tests_properties(e2e.shell PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
+    ENVIRONMENT "KESTRIN_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;ASAN_OPTIONS=detect_leaks=0")
+endif()
