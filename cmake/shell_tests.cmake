@@ -1,6 +1,11 @@
 # Tests of the desktop shell: the real application under WebKitWebDriver and Xvfb.
 if(KESTRIN_BUILD_TESTS)
   enable_testing()
+  # A GTK drag source that xdotool drives to drop real files on the window.
+  add_executable(kestrin-dragsource ${CMAKE_SOURCE_DIR}/tests/e2e/drag_source.cpp)
+  target_link_libraries(kestrin-dragsource PRIVATE PkgConfig::KESTRIN_SHELL_PKGS)
+  set_target_properties(kestrin-dragsource PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
   add_test(NAME e2e.shell
     COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run.sh $<TARGET_FILE:kestrin-lumet>)
   set_tests_properties(e2e.shell PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE

@@ -68,6 +68,12 @@ export class Home {
 }
 
 // The application under WebDriver: `session` drives the page.
+export function windowGeometry(id) {
+  const out = execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' });
+  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(out)[1]);
+  return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height') };
+}
+
 export class App {
   static async start(home) {
     const driver = await Driver.start(home.env());
@@ -89,18 +95,17 @@ export class App {
     this.session = session;
   }
 
-  // The X window of the main window (not GTK's hidden leader window).
+  // The X window of the main window (not GTK's hidden leader window, nor the 1x1 helper
+  // windows of drag and drop).
   windowId() {
     const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { encoding: 'utf8' });
-    const ids = out.split('\n').filter(Boolean);
+    const ids = out.split('\n').filter(Boolean).filter((id) => windowGeometry(id).width > 1);
     if (ids.length !== 1) throw new Error(`expected one visible main window, found ${ids.length}`);
     return ids[0];
   }
 
   geometry() {
-    const out = execFileSync('xwininfo', ['-id', this.windowId()], { encoding: 'utf8' });
-    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(out)[1]);
-    return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height') };
+    return windowGeometry(this.windowId());
   }
 
   async stop() {
