@@ -11,3 +11,9 @@ if(KESTRIN_BUILD_TESTS)
   set_tests_properties(e2e.shell PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
     ENVIRONMENT "KESTRIN_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts;ASAN_OPTIONS=detect_leaks=0")
 endif()
+
+# The core library stays free of GTK and WebKit: a program that links only the core loads neither.
+if(KESTRIN_BUILD_TESTS)
+  add_test(NAME shell.core_has_no_gui_dependency
+    COMMAND sh -c "! ldd \"$1\" | grep -E 'lib(gtk|gdk|webkit|javascriptcore)'" sh $<TARGET_FILE:kestrin-call>)
+endif()

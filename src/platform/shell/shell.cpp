@@ -103,7 +103,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 // Only editing entries stay in the context menu (no reload, no navigation, no inspector).
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-#ifndef NDEBUG
+#ifdef KESTRIN_DEVTOOLS
     (void)menu;
     return FALSE;
 #else
@@ -246,7 +246,7 @@ void build_window(Shell& s) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-#ifndef NDEBUG
+#ifdef KESTRIN_DEVTOOLS
     webkit_settings_set_enable_developer_extras(settings, TRUE);
 #else
     webkit_settings_set_enable_developer_extras(settings, FALSE);
