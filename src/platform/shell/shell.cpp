@@ -197,9 +197,14 @@ void on_first_frame(WebKitUserContentManager*, JSCValue*, gpointer data) {
     if (s->options.on_first_frame) s->options.on_first_frame();
 }
 
-constexpr const char* kFirstFrameScript =
-    "requestAnimationFrame(() => requestAnimationFrame(() => "
-    "window.webkit.messageHandlers.kestrinFirstFrame.postMessage('')));";
+// The first frame that shows the front end: the frame after the one in which #root has content.
+constexpr const char* kFirstFrameScript = R"JS((function wait() {
+  const root = document.getElementById('root');
+  if (root && root.firstElementChild)
+    requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.kestrinFirstFrame.postMessage('')));
+  else
+    requestAnimationFrame(wait);
+})();)JS";
 
 // --- the window ---------------------------------------------------------------------------
 
