@@ -102,6 +102,21 @@ describe('main window', () => {
     assert.equal(await s.execute('return location.href'), 'app://localhost/index.html#section');
   });
 
+  test('pages cannot navigate the window away or open windows', async () => {
+    const s = app.session;
+    const before = home.opened().length;
+    await s.execute(`
+      window.open('https://example.net/popup');
+      location.assign('https://example.net/away');`);
+    await sleep(500);
+    await s.execute("location.href = 'file:///etc/passwd'");
+    await sleep(500);
+    assert.match(await s.execute('return location.href'), /^app:\/\/localhost\/index\.html/);
+    assert.equal(await s.execute('return document.title'), TITLE);
+    assert.deepEqual(home.opened().slice(before), [], 'script navigation is not a link the person followed');
+    assert.deepEqual(await s.invoke('get_audit_count'), { ok: true, value: 0 });
+  });
+
   test('opens at 1100 x 720, centred, and cannot be made smaller than 900 x 600', async () => {
     const g = app.geometry();
     assert.equal(g.width, 1100);

@@ -4,31 +4,11 @@
 
 #include "audit/hash/hash.hpp"
 #include "platform/shell/shell_internal.hpp"
+#include "platform/webview/file_filter.hpp"
 
 namespace kestrin::shell {
 
 namespace {
-
-// GTK's patterns are case-sensitive: "jpg" becomes "*.[jJ][pP][gG]". Nothing else than
-// letters, digits and ".+-_" is taken from an extension.
-std::optional<std::string> pattern_for(const std::string& ext) {
-    if (ext == "*") return std::string("*");
-    if (ext.empty()) return std::nullopt;
-    std::string out = "*.";
-    for (char c : ext) {
-        if (g_ascii_isalpha(c)) {
-            out += '[';
-            out += g_ascii_tolower(c);
-            out += g_ascii_toupper(c);
-            out += ']';
-        } else if (g_ascii_isdigit(c) || c == '.' || c == '+' || c == '-' || c == '_') {
-            out += c;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
 
 struct DialogJob {
     ReplyPtr reply;
@@ -103,7 +83,7 @@ void open_dialog(Shell& s, const Json& options, ReplyPtr reply) {
             if (auto exts = f.find("extensions"); exts != f.end() && exts->is_array())
                 for (const auto& e : *exts)
                     if (e.is_string())
-                        if (auto p = pattern_for(e.get<std::string>())) gtk_file_filter_add_pattern(filter, p->c_str());
+                        if (auto p = webview::extension_pattern(e.get<std::string>())) gtk_file_filter_add_pattern(filter, p->c_str());
             gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
         }
     }
