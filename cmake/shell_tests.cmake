@@ -6,6 +6,10 @@ if(KESTRIN_BUILD_TESTS)
   target_link_libraries(kestrin-dragsource PRIVATE PkgConfig::KESTRIN_SHELL_PKGS)
   set_target_properties(kestrin-dragsource PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+  # Unit tests of the front end (its packages are installed by the front-end build).
+  add_test(NAME ui.vitest COMMAND ${KESTRIN_NODE} node_modules/vitest/vitest.mjs run --reporter=dot
+    WORKING_DIRECTORY ${KESTRIN_UI_DIR})
+
   add_test(NAME e2e.shell
     COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/run.sh $<TARGET_FILE:kestrin-lumet>)
   set_tests_properties(e2e.shell PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE
