@@ -43,6 +43,24 @@ describe('main window', () => {
     assert.match(unknown.error, /no_such_command/);
   });
 
+  test('takes bridge messages only through the page channel of the main frame', async () => {
+    const s = app.session;
+    const post = (where, message) => s.executeAsync(
+      `const [where, message, done] = arguments;
+       const send = (w) => w.webkit.messageHandlers.kestrin.postMessage(message)
+         .then((v) => done('answered ' + v), (e) => done('refused: ' + e.message));
+       if (where === 'main') { send(window); return; }
+       const f = document.createElement('iframe');
+       f.srcdoc = '<p>frame</p>';
+       f.onload = () => { send(f.contentWindow); f.remove(); };
+       document.body.append(f);`, where, message);
+    const plain = JSON.stringify({ cmd: 'get_audit_count', args: {} });
+    assert.equal(await post('main', plain), 'refused: bridge message refused');
+    assert.equal(await post('main', { cmd: 'get_audit_count', args: {} }), 'refused: bridge message refused');
+    assert.equal(await post('frame', plain), 'refused: bridge message refused');
+    assert.deepEqual(await s.invoke('get_audit_count'), { ok: true, value: 0 });
+  });
+
   test('refuses plug-in commands outside the grant, and the window stays', async () => {
     const s = app.session;
     const before = app.geometry();
