@@ -148,6 +148,17 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     return t;
 }
 
+CivilTime civil_utc(std::int64_t unix_seconds) {
+    const std::int64_t days = floor_div(unix_seconds, 86400);
+    const std::int64_t secs = unix_seconds - days * 86400;
+    CivilTime c;
+    civil_from_days(days, c.year, c.month, c.day);
+    c.hour = static_cast<unsigned>(secs / 3600);
+    c.minute = static_cast<unsigned>(secs / 60 % 60);
+    c.second = static_cast<unsigned>(secs % 60);
+    return c;
+}
+
 std::int64_t nanos_since_epoch_or_zero(const Instant& t) {
     std::int64_t base = 0;
     std::int64_t result = 0;

@@ -25,6 +25,14 @@ std::string format_rfc3339(const Instant& t, bool zulu);
 // Any offset, converted to UTC.
 std::optional<Instant> parse_rfc3339(std::string_view text);
 
+// Calendar fields of an instant in UTC (proleptic Gregorian); for seconds that
+// instant_from_unix accepts.
+struct CivilTime {
+    std::int64_t year = 1970;
+    unsigned month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+CivilTime civil_utc(std::int64_t unix_seconds);
+
 // Nanoseconds since the epoch, or 0 when that does not fit in 64 bits.
 std::int64_t nanos_since_epoch_or_zero(const Instant& t);
 

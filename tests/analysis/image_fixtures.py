@@ -3,6 +3,8 @@
   image_fixtures.py decode OUTDIR      encoded files plus the RGB bytes each should decode to
   image_fixtures.py resize OUTDIR SPEC  SPEC = "W,H,w,h;..."; src_i.rgb and Pillow's dst_i.rgb
   image_fixtures.py huge OUTDIR        headers that declare enormous pictures
+  image_fixtures.py picture OUT W H SEED   a PNG of noise with smooth areas
+  image_fixtures.py tensors IMAGE OUTDIR   Pillow's detector inputs: cf.f32 and ruvo.f32
 """
 import io
 import os
@@ -202,6 +204,38 @@ def huge_fixtures(out):
     open(os.path.join(out, "huge.webp"), "wb").write(bytes(webp))
 
 
+CLIP = (np.array([0.48145466, 0.4578275, 0.40821073], np.float32), np.array([0.26862954, 0.26130258, 0.27577711], np.float32))
+IMAGENET = (np.array([0.485, 0.456, 0.406], np.float32), np.array([0.229, 0.224, 0.225], np.float32))
+
+
+def nchw(img, consts):
+    a = np.asarray(img, dtype=np.uint8).astype(np.float32)
+    mean, std = consts
+    t = (a / np.float32(255) - mean) / std
+    return np.ascontiguousarray(t.transpose(2, 0, 1)[None], dtype=np.float32)
+
+
+def detector_inputs(img):
+    """The two detector inputs as the product makes them, computed with Pillow."""
+    w, h = img.size
+    if w > h:
+        nw, nh = max(int(w * 440 / h), 440), 440
+    else:
+        nw, nh = 440, max(int(h * 440 / w), 440)
+    big = img.resize((nw, nh), Image.BICUBIC)
+    left, top = (nw - 384) // 2, (nh - 384) // 2
+    cf = nchw(big.crop((left, top, left + 384, top + 384)), CLIP)
+    ruvo = nchw(img.resize((256, 256), Image.BICUBIC), IMAGENET)
+    return cf, ruvo
+
+
+def picture(out, w, h, seed):
+    a = rgb_noise(w, h, seed)
+    s = smooth(w, h)
+    a[: h // 2] = s[: h // 2]
+    Image.fromarray(a).save(out)
+
+
 if __name__ == "__main__":
     cmd, out = sys.argv[1], sys.argv[2]
     if cmd == "decode":
@@ -210,3 +244,9 @@ if __name__ == "__main__":
         resize_fixtures(out, sys.argv[3])
     elif cmd == "huge":
         huge_fixtures(out)
+    elif cmd == "picture":
+        picture(out, int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+    elif cmd == "tensors":
+        cf, ruvo = detector_inputs(Image.open(out).convert("RGB"))
+        cf.tofile(os.path.join(sys.argv[3], "cf.f32"))
+        ruvo.tofile(os.path.join(sys.argv[3], "ruvo.f32"))

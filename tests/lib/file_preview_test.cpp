@@ -84,6 +84,101 @@ TEST_F(PreviewTest, AGrantedPathThatIsNotARegularFileIsNotFound) {
     }
 }
 
+// Pictures made by Pillow; each thumbnail is checked by Pillow: its PNG's size, and for PNG
+// sources its pixels against Pillow's own BICUBIC resize of the source.
+TEST_F(PreviewTest, PicturesGiveTheirSizeAndAThumbnail) {
+    const std::string make = R"(
+import sys
+import numpy as np
+from PIL import Image
+out = sys.argv[1]
+rng = np.random.default_rng(7)
+Image.fromarray(rng.integers(0, 256, (3000, 4000, 3), dtype=np.uint8)).save(out + "/photo.jpg", quality=80)
+Image.fromarray(rng.integers(0, 256, (20, 40, 3), dtype=np.uint8)).save(out + "/wide.png")
+Image.fromarray(rng.integers(0, 256, (50, 30, 4), dtype=np.uint8), "RGBA").save(out + "/tall.png")
+Image.new("RGB", (16385, 1)).save(out + "/too_wide.png")
+Image.new("RGB", (16384, 2)).save(out + "/widest.png")
+small = open(out + "/wide.png", "rb").read()
+open(out + "/big.png", "wb").write(small + b"\0" * (104857601 - len(small)))
+open(out + "/limit.png", "wb").write(small + b"\0" * (104857600 - len(small)))
+open(out + "/broken.png", "wb").write(small[:60])
+open(out + "/song.mp3", "wb").write(b"ID3\x03\x00" + bytes(200))
+)";
+    auto made = test::run_python(make, {files.path().string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> width, height;
+        std::uint32_t thumb_w = 0, thumb_h = 0;
+        bool compare_pixels = false;
+    };
+    const Case cases[] = {
+        {"photo.jpg", 4000, 3000, 96, 72},
+        {"wide.png", 40, 20, 96, 48, true},
+        {"tall.png", 30, 50, 58, 96, true},
+        {"widest.png", 16384, 2, 96, 1},
+        {"limit.png", 40, 20, 96, 48, true},  // exactly 100 MiB is still decoded
+        {"too_wide.png", {}, {}},
+        {"big.png", {}, {}},
+        {"broken.png", {}, {}},
+        {"song.mp3", {}, {}},
+    };
+    const std::string check = R"(
+import base64, io, sys
+from PIL import Image
+url, source, compare = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+prefix = "data:image/png;base64,"
+assert url.startswith(prefix)
+thumb = Image.open(io.BytesIO(base64.b64decode(url[len(prefix):], validate=True)))
+assert thumb.format == "PNG"
+thumb = thumb.convert("RGB")
+if compare:
+    want = Image.open(source).convert("RGB").resize(thumb.size, Image.BICUBIC)
+    assert want.tobytes() == thumb.tobytes(), "pixels differ from Pillow"
+print("%dx%d" % thumb.size)
+)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (files / c.name).string();
+        allow_preview_path(*state->previews, path);
+        const Json p = preview_ok(path);
+        EXPECT_EQ(p["sizeBytes"], fs::file_size(path));
+        if (!c.width) {
+            EXPECT_EQ(p, nulls(fs::file_size(path)));
+            continue;
+        }
+        EXPECT_EQ(p["width"], *c.width);
+        EXPECT_EQ(p["height"], *c.height);
+        ASSERT_TRUE(p["thumbnail"].is_string());
+        auto r = test::run_python(check, {p["thumbnail"].get<std::string>(), path, c.compare_pixels ? "1" : "0"});
+        EXPECT_EQ(r.out, std::to_string(c.thumb_w) + "x" + std::to_string(c.thumb_h) + "\n") << r.err;
+    }
+}
+
+// A file whose bytes change while its time and size stay the same is served from the cache,
+// which shows that the second reply did not decode; a new time makes it decode afresh.
+TEST_F(PreviewTest, ACacheHitDoesNotDecodeAgainAndARewriteDoes) {
+    const auto path = files / "pic.png";
+    auto made = test::run_python("import sys\nfrom PIL import Image\nImage.new('RGB', (8, 4), (9, 9, 9)).save(sys.argv[1])",
+                                 {path.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    allow_preview_path(*state->previews, path.string());
+    const Json first = preview_ok(path.string());
+    EXPECT_EQ(first["width"], 8);
+
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    test::write_file(path, std::string(static_cast<std::size_t>(before.st_size), 'x'));  // same size, not an image
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(preview_ok(path.string()), first);
+
+    const struct timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 5, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_EQ(preview_ok(path.string()), nulls(static_cast<std::uint64_t>(before.st_size)));
+}
+
 TEST_F(PreviewTest, TheCacheIsEmptiedWhenItHoldsFourHundredPreviews) {
     auto cached = [&] {
         std::lock_guard<std::mutex> lock(state->previews->cache_mutex);

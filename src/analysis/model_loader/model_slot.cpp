@@ -1,12 +1,67 @@
 #include "analysis/model_loader/model_slot.hpp"
 
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "analysis/image/image_analysis.hpp"
+#include "analysis/image/resize.hpp"
+#include "lib/app_error.hpp"
 #include "platform/paths.hpp"
 
 namespace kestrin {
+
+namespace {
+
+constexpr OnnxStepLabels kImageLabels{"ONNX session builder: ", "ONNX load model: ", "ONNX input tensor: ",
+                                      "ONNX run: ", "ONNX extract output: "};
+constexpr OnnxStepLabels kAudioLabels{"ONNX session builder: ", "ONNX load audio model: ",
+                                      "ONNX audio input tensor: ", "ONNX audio run: ", "ONNX audio extract output: "};
+
+std::vector<float> run_slot(ModelSlot& slot, const char* input_name, std::vector<float> input,
+                            std::span<const std::int64_t> shape, const OnnxStepLabels& labels) {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!slot.session) {
+        struct stat st {};
+        if (::stat(slot.path.c_str(), &st) != 0) throw AppError::model_not_found(slot.path.string());
+        slot.session = OnnxSession::load(slot.path, labels);
+    }
+    return slot.session->run(input_name, input, shape, labels);
+}
+
+float logistic(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+}  // namespace
 
 std::filesystem::path models_dir() { return app_data_dir() / "models"; }
 std::filesystem::path cf_model_path() { return models_dir() / kCfModelRelPath; }
 std::filesystem::path ruvo_model_path() { return models_dir() / kSecondImageModelRelPath; }
 std::filesystem::path audio_model_path() { return models_dir() / kAudioModelRelPath; }
+
+std::vector<float> run_image_model(ModelSlot& slot, std::vector<float> input, std::uint32_t height, std::uint32_t width) {
+    const std::int64_t shape[4] = {1, 3, height, width};
+    return run_slot(slot, "pixel_values", std::move(input), shape, kImageLabels);
+}
+
+std::vector<float> run_audio_model(AudioAnalyzer& analyzer, std::vector<float> input) {
+    const std::int64_t shape[2] = {1, static_cast<std::int64_t>(input.size())};
+    return run_slot(analyzer.slot, "input_values", std::move(input), shape, kAudioLabels);
+}
+
+std::pair<float, float> score_image(ImageAnalyzer& analyzer, const RgbImage& picture) {
+    auto cf_out = run_image_model(analyzer.cf_slot, preprocess_clip_crop(picture), kCfInputSide, kCfInputSide);
+    const RgbImage small = resize_rgb_bicubic(picture, kRuvoInputSide, kRuvoInputSide);
+    auto ruvo_out = run_image_model(analyzer.ruvo_slot, to_nchw_tensor(small, kImageNetMean, kImageNetStd),
+                                    kRuvoInputSide, kRuvoInputSide);
+    const float cf = logistic(cf_out.empty() ? 0.0f : cf_out[0]);
+    const auto probs = softmax(ruvo_out);
+    const float ruvo = probs.empty() ? 0.5f : probs[0];
+    return {cf, ruvo};
+}
+
+std::pair<float, float> analyze_image_file(ImageAnalyzer& analyzer, const std::filesystem::path& path) {
+    const RgbImage picture = load_rgb_image(path);
+    return score_image(analyzer, picture);
+}
 
 }  // namespace kestrin

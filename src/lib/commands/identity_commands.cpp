@@ -1,5 +1,6 @@
-// Bodies of the signing-identity commands.
+// Bodies of the signing-identity and certificate commands.
 
+#include "crypto/certificate/certificate.hpp"
 #include "crypto/identity/identity.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/registry.hpp"
@@ -36,6 +37,18 @@ void register_identity_commands(CommandTable& t) {
     t.bind("sign_bytes", [](const CommandContext& c, const Json& a) {
         const std::vector<unsigned char> payload = arg_bytes(a, "payload");
         return with_identity(c, [&](AuditDb& db) { return sign_message(load_secret_key_hex(db), payload); });
+    });
+    t.bind("certificate_exists", [](const CommandContext& c, const Json&) {
+        return with_identity(c, [](AuditDb& db) { return has_certificate(db); });
+    });
+    t.bind("generate_certificate", [](const CommandContext& c, const Json&) {
+        return with_identity(c, [](AuditDb& db) {
+            create_certificate(db);
+            return Json(nullptr);
+        });
+    });
+    t.bind("get_certificate_pem", [](const CommandContext& c, const Json&) {
+        return with_identity(c, [](AuditDb& db) { return load_certificate_pem(db); });
     });
 }
 

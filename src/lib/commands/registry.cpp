@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "audit/db/entries.hpp"
+#include "reports/command/report_scope.hpp"
 
 namespace kestrin {
 
@@ -36,24 +37,6 @@ bool is_i64(const Json& v) {
     return v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
 }
 
-bool valid_report_scope(const Json& v) {
-    if (!v.is_object()) return false;
-    auto kind = v.find("kind");
-    if (kind == v.end() || !kind->is_string()) return false;
-    auto has_i64 = [&](const char* key) {
-        auto it = v.find(key);
-        return it != v.end() && is_i64(*it);
-    };
-    if (*kind == "singleEntry") return has_i64("entry_id");
-    if (*kind == "range") {
-        if (!has_i64("from_unix") || !has_i64("to_unix")) return false;
-        auto tf = v.find("type_filter");
-        if (tf == v.end() || tf->is_null()) return true;
-        return tf->is_string() && file_type_from_json(tf->get_ref<const std::string&>()).has_value();
-    }
-    return false;
-}
-
 bool valid(ArgType t, const Json* v) {
     const bool absent = v == nullptr || v->is_null();
     switch (t) {
@@ -69,7 +52,7 @@ bool valid(ArgType t, const Json* v) {
             for (const auto& b : *v)
                 if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) return false;
             return true;
-        case T::ReportScope: return v != nullptr && valid_report_scope(*v);
+        case T::ReportScope: return v != nullptr && reports::read_report_scope(*v).index() == 0;
     }
     return false;
 }
@@ -158,6 +141,13 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         const Json* v = it == args.end() ? nullptr : &*it;
         if (v == nullptr && !optional_type(a.type))
             return "command " + spec.name + " missing required key " + a.key;
+        if (a.type == T::ReportScope && v != nullptr) {
+            // The reader's own message says what is wrong with the scope.
+            auto scope = reports::read_report_scope(*v);
+            if (auto* message = std::get_if<std::string>(&scope))
+                return "invalid args `" + std::string(a.key) + "` for command `" + spec.name + "`: " + *message;
+            continue;
+        }
         if (!valid(a.type, v))
             return "invalid args `" + std::string(a.key) + "` for command `" + spec.name + "`: expected " +
                    type_text(a.type) + ", got " + json::dump(*v);

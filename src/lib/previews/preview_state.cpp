@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "analysis/image/decode.hpp"
+#include "analysis/image/resize.hpp"
 #include "audit/db/database.hpp"
 #include "lib/app_error.hpp"
 #include "lib/app_state.hpp"
@@ -30,9 +32,25 @@ PreviewCacheKey file_facts(const std::string& path) {
     return key;
 }
 
-// Width, height and thumbnail of an image file, or nothing when it is not a decodable image.
-// Until the image decoders are in, every file previews by its size alone.
-void add_picture(FilePreview&, const std::string&) {}
+// Width, height and thumbnail of an image file; nothing when it is not a decodable image
+// within the preview limits.
+void add_picture(FilePreview& preview, const std::string& path) {
+    RgbImage picture;
+    try {
+        const auto bytes = read_image_file(path);
+        picture = decode_image(bytes, DecodeLimits{kPreviewMaxDecodedBytes, kPreviewMaxSide, kPreviewMaxSide});
+    } catch (const std::exception&) {
+        return;
+    }
+    preview.width = picture.width;
+    preview.height = picture.height;
+    const auto [w, h] = thumbnail_size(picture.width, picture.height, kThumbnailSide);
+    try {
+        const RgbImage small = resize_rgb_bicubic(picture, w, h);
+        if (auto png = encode_png_rgb(small.pixels, small.width, small.height)) preview.thumbnail = png_data_url(*png);
+    } catch (const std::exception&) {
+    }
+}
 
 }  // namespace
 

@@ -1,0 +1,102 @@
+#include "reports/command/build_report.hpp"
+
+#include "audit/db/settings.hpp"
+#include "crypto/identity/identity.hpp"
+#include "lib/app_error.hpp"
+#include "lib/commands/core_error_reply.hpp"
+#include "lib/time.hpp"
+#include "reports/layout/page_builder.hpp"
+#include "reports/layout/report_texts.hpp"
+#include "reports/signing/signed_report.hpp"
+
+namespace kestrin::reports {
+
+namespace {
+
+// The stored identity: its secret key is read only when the first rendition is ready.
+class StoredIdentity : public ReportIdentity {
+public:
+    explicit StoredIdentity(AuditDb& db) : db_(db) {}
+    std::string public_key_hex() override {
+        return core_error_reply([&] { return load_public_key_hex(db_); });
+    }
+    std::string sign(std::string_view bytes) override {
+        return core_error_reply([&] {
+            const SecretString secret = load_secret_key_hex(db_);
+            return sign_message(secret.view(), bytes);
+        });
+    }
+
+private:
+    AuditDb& db_;
+};
+
+const char* type_piece_key(std::optional<FileType> t) {
+    if (!t) return nullptr;
+    switch (*t) {
+        case FileType::Image: return "scope_images";
+        case FileType::Audio: return "scope_audio";
+        case FileType::Video: return "scope_video";
+        case FileType::Assessment: return "scope_assessments";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::vector<ReportAttestation> report_attestations(AuditDb& db, std::int64_t entry_id) {
+    Statement st = db.prepare(
+        "SELECT kind, reason, signer_public_key_hex, created_at FROM attestations "
+        "WHERE linked_entry_id = ?1 ORDER BY created_at ASC, id ASC");
+    st.bind(1, entry_id);
+    std::vector<ReportAttestation> out;
+    while (st.step()) {
+        auto kind = st.column_text(0);
+        auto key = st.column_text(2);
+        if (!kind || !key || !st.is_integer(3) || !(st.is_null(1) || st.is_text(1))) continue;
+        ReportAttestation a;
+        a.kind = std::move(*kind);
+        a.reason = st.column_text(1);
+        a.signer_public_key_hex = std::move(*key);
+        a.created_at = st.column_int64(3);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+std::string report_scope_line(std::string_view language, const RangeScope& range) {
+    std::string line = format_utc(range.from_unix, "%Y-%m-%d");
+    line += report_label(language, "scope_to");
+    line += format_utc(range.to_unix, "%Y-%m-%d");
+    if (const char* key = type_piece_key(range.type_filter)) line += report_label(language, key);
+    return line;
+}
+
+std::string report_signer_display_name(AuditDb& db, std::string_view public_key_hex) {
+    if (auto handle = get_setting(db, "claimed_handle"); handle && !handle->empty()) return *handle;
+    return "key " + std::string(public_key_hex.substr(0, 16));
+}
+
+std::string build_pdf_report(AuditDb& db, const ReportScope& scope, std::string_view language) {
+    StoredIdentity identity(db);
+    const std::string public_key = identity.public_key_hex();
+    const std::string signer = report_signer_display_name(db, public_key);
+
+    if (const auto* single = std::get_if<SingleEntryScope>(&scope)) {
+        const AuditEntry entry = get_entry(db, single->entry_id);
+        const std::vector<ReportAttestation> attestations = report_attestations(db, single->entry_id);
+        const SignedReport report =
+            render_signed_entry_report(entry, attestations, signer, language, public_key, identity);
+        return save_report_pdf(report.bytes, "entry", single->entry_id);
+    }
+
+    const auto& range = std::get<RangeScope>(scope);
+    std::optional<std::string> filter;
+    if (range.type_filter) filter = file_type_name(*range.type_filter);
+    const std::vector<AuditEntry> entries = entries_in_range(db, range.from_unix, range.to_unix, filter);
+    const std::string scope_line = report_scope_line(report_language(language), range);
+    const SignedReport report = render_signed_range_report(entries, public_key, signer, scope_line, language, identity);
+    return save_report_pdf(report.bytes, "range", unix_seconds_now());
+}
+
+}  // namespace kestrin::reports

@@ -1,0 +1,439 @@
+#include "reports/pdf/pdf_document.hpp"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "audit/hash/hash.hpp"
+#include "lib/time.hpp"
+
+namespace kestrin::pdf {
+
+namespace {
+
+// Decoded images may take at most this many bytes as RGBA.
+constexpr std::size_t kMaxImageBytes = 64u << 20;
+
+std::string num(double v) {
+    if (!std::isfinite(v)) return "0";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+    std::string s(buf, res.ptr);
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s == "-0" || s.empty()) s = "0";
+    return s;
+}
+
+std::string colour(const Rgb& c) { return num(c.r) + " " + num(c.g) + " " + num(c.b); }
+
+void hex4(std::string& out, unsigned v) {
+    static const char* kDigits = "0123456789ABCDEF";
+    out.push_back(kDigits[(v >> 12) & 15]);
+    out.push_back(kDigits[(v >> 8) & 15]);
+    out.push_back(kDigits[(v >> 4) & 15]);
+    out.push_back(kDigits[v & 15]);
+}
+
+void utf16be_hex(std::string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        const char32_t v = cp - 0x10000;
+        hex4(out, static_cast<unsigned>(0xD800 + (v >> 10)));
+        hex4(out, static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+    } else {
+        hex4(out, static_cast<unsigned>(cp));
+    }
+}
+
+// Characters drawn as a blank: controls have no glyph and would show as .notdef boxes.
+char32_t printable(char32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return U' ';
+    return cp;
+}
+
+std::string pdf_date(std::int64_t unix_seconds) {
+    auto t = instant_from_unix(unix_seconds);
+    if (!t) return {};
+    const std::string r = format_rfc3339(*t, true);  // YYYY-MM-DDTHH:MM:SSZ for 4-digit years
+    if (r.size() != 20) return {};
+    return "D:" + r.substr(0, 4) + r.substr(5, 2) + r.substr(8, 2) + r.substr(11, 2) + r.substr(14, 2) +
+           r.substr(17, 2) + "Z";
+}
+
+std::string text_string(std::string_view utf8) {
+    std::string out = "<FEFF";
+    for (char32_t cp : decode_utf8(utf8)) utf16be_hex(out, cp);
+    out += ">";
+    return out;
+}
+
+// Builds the bytes of a file revision: objects with their offsets, then the xref table.
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+    void begin_object(int n) {
+        offsets_[n] = out_.size();
+        out_ += std::to_string(n) + " 0 obj\n";
+    }
+    void object(int n, const std::string& body) {
+        begin_object(n);
+        out_ += body;
+        out_ += "\nendobj\n";
+    }
+    void stream(int n, const std::string& dict_entries, const std::string& data) {
+        begin_object(n);
+        out_ += "<< " + dict_entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n";
+        out_ += data;
+        out_ += "\nendstream\nendobj\n";
+    }
+    // Writes the xref table over every object written so far; gives its offset.
+    std::size_t xref(bool with_free_head) {
+        const std::size_t at = out_.size();
+        out_ += "xref\n";
+        if (with_free_head) {
+            // A full table: 0 .. last, all present.
+            out_ += "0 " + std::to_string(offsets_.rbegin()->first + 1) + "\n";
+            out_ += "0000000000 65535 f \n";
+        }
+        auto it = offsets_.begin();
+        while (it != offsets_.end()) {
+            auto run_end = it;
+            int count = 0;
+            while (run_end != offsets_.end() && run_end->first == it->first + count) ++run_end, ++count;
+            if (!with_free_head) out_ += std::to_string(it->first) + " " + std::to_string(count) + "\n";
+            for (; it != run_end; ++it) {
+                char line[24];
+                std::snprintf(line, sizeof line, "%010zu 00000 n \n", it->second);
+                out_ += line;
+            }
+        }
+        return at;
+    }
+
+private:
+    std::string& out_;
+    std::map<int, std::size_t> offsets_;
+};
+
+}  // namespace
+
+std::string flate_compress(std::string_view bytes) {
+    uLongf bound = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(bound, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), 6) != Z_OK)
+        throw std::runtime_error("deflate failed");
+    out.resize(bound);
+    return out;
+}
+
+struct Document::FontEntry {
+    std::string name;
+    std::unique_ptr<TrueTypeFont> font;
+    std::set<std::uint32_t> glyphs;                // used and reserved
+    std::map<std::uint32_t, char32_t> to_unicode;  // first code point seen per glyph
+    std::set<std::uint32_t> embedded;              // the glyphs of the last saved subset
+
+    void use(std::uint32_t gid, char32_t cp) {
+        glyphs.insert(gid);
+        if (gid != 0) to_unicode.emplace(gid, cp);
+    }
+};
+
+struct Document::ImageEntry {
+    std::uint32_t width = 0, height = 0;
+    std::string rgb_flate;
+    std::string alpha_flate;  // empty when the image is opaque
+};
+
+Document::Document(std::string title) : title_(std::move(title)) {}
+Document::~Document() = default;
+
+FontId Document::add_truetype_font(std::span<const unsigned char> bytes, std::string name) {
+    auto entry = std::make_unique<FontEntry>();
+    entry->name = std::move(name);
+    entry->font = std::make_unique<TrueTypeFont>(bytes);
+    fonts_.push_back(std::move(entry));
+    return fonts_.size() - 1;
+}
+
+ImageId Document::add_png_image(std::span<const unsigned char> png) {
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, png.data(), png.size()))
+        throw std::runtime_error(std::string("PNG cannot be read: ") + img.message);
+    if (img.width == 0 || img.height == 0 ||
+        static_cast<std::uint64_t>(img.width) * img.height * 4 > kMaxImageBytes) {
+        png_image_free(&img);
+        throw std::runtime_error("PNG dimensions out of range");
+    }
+    img.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+        std::string msg = img.message;
+        png_image_free(&img);
+        throw std::runtime_error("PNG cannot be decoded: " + msg);
+    }
+    const std::size_t pixels = static_cast<std::size_t>(img.width) * img.height;
+    std::string rgb(pixels * 3, '\0'), alpha(pixels, '\0');
+    bool opaque = true;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgb[3 * i] = static_cast<char>(rgba[4 * i]);
+        rgb[3 * i + 1] = static_cast<char>(rgba[4 * i + 1]);
+        rgb[3 * i + 2] = static_cast<char>(rgba[4 * i + 2]);
+        alpha[i] = static_cast<char>(rgba[4 * i + 3]);
+        opaque = opaque && rgba[4 * i + 3] == 255;
+    }
+    auto entry = std::make_unique<ImageEntry>();
+    entry->width = img.width;
+    entry->height = img.height;
+    entry->rgb_flate = flate_compress(rgb);
+    if (!opaque) entry->alpha_flate = flate_compress(alpha);
+    images_.push_back(std::move(entry));
+    return images_.size() - 1;
+}
+
+void Document::reserve_text(FontId id, std::string_view text) {
+    FontEntry& f = *fonts_.at(id);
+    for (char32_t cp : decode_utf8(text)) {
+        cp = printable(cp);
+        f.use(f.font->glyph(cp), cp);
+    }
+}
+
+const TrueTypeFont& Document::font(FontId id) const { return *fonts_.at(id)->font; }
+
+float Document::text_width(FontId id, float size, std::string_view text) const {
+    const TrueTypeFont& f = font(id);
+    long long units = 0;
+    for (char32_t cp : decode_utf8(text)) units += f.advance(f.glyph(printable(cp)));
+    return static_cast<float>(static_cast<double>(units) * size / f.metrics().units_per_em);
+}
+
+std::string Document::content_stream(const PageOps& ops, bool check_subset) const {
+    std::string s;
+    std::optional<Rgb> fill, stroke;
+    std::optional<float> width;
+    auto points = [&](const std::vector<Point>& pts) {
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            s += num(pts[i].x) + " " + num(pts[i].y) + (i == 0 ? " m\n" : " l\n");
+    };
+    for (const Op& op : ops) {
+        if (auto* f = std::get_if<SetFill>(&op)) {
+            if (fill != f->colour) s += colour(f->colour) + " rg\n";
+            fill = f->colour;
+        } else if (auto* st = std::get_if<SetStroke>(&op)) {
+            if (stroke != st->colour) s += colour(st->colour) + " RG\n";
+            stroke = st->colour;
+        } else if (auto* w = std::get_if<SetLineWidth>(&op)) {
+            if (width != w->width) s += num(w->width) + " w\n";
+            width = w->width;
+        } else if (auto* line = std::get_if<Polyline>(&op)) {
+            if (line->points.size() < 2) continue;
+            points(line->points);
+            s += "S\n";
+        } else if (auto* poly = std::get_if<FilledPolygon>(&op)) {
+            if (poly->points.size() < 3) continue;
+            points(poly->points);
+            s += "h f\n";
+        } else if (auto* t = std::get_if<TextRun>(&op)) {
+            FontEntry& fe = *fonts_.at(t->font);
+            s += "BT /F" + std::to_string(t->font + 1) + " " + num(t->size) + " Tf " + num(t->at.x) + " " +
+                 num(t->at.y) + " Td <";
+            for (char32_t cp : decode_utf8(t->text)) {
+                cp = printable(cp);
+                const std::uint32_t gid = fe.font->glyph(cp);
+                if (check_subset) {
+                    if (!fe.embedded.count(gid))
+                        throw std::logic_error("text outside the embedded subset of font " + fe.name);
+                } else {
+                    fe.use(gid, cp);
+                }
+                hex4(s, gid);
+            }
+            s += "> Tj ET\n";
+        } else if (auto* im = std::get_if<PlaceImage>(&op)) {
+            const ImageEntry& ie = *images_.at(im->image);
+            const double iw = ie.width * 72.0 / im->dpi, ih = ie.height * 72.0 / im->dpi;
+            s += "q " + num(iw) + " 0 0 " + num(ih) + " " + num(im->at.x) + " " + num(im->at.y) + " cm /Im" +
+                 std::to_string(im->image + 1) + " Do Q\n";
+        }
+    }
+    return s;
+}
+
+std::string Document::page_dict(const SavedLayout& layout, std::size_t, const std::string& contents) const {
+    const std::string box = "[0 0 " + num(kA4Width) + " " + num(kA4Height) + "]";
+    return "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /CropBox " + box + " /TrimBox " + box +
+           " /Resources " + std::to_string(layout.resources) + " 0 R /Contents " + contents + " >>";
+}
+
+SavedPdf Document::save() {
+    // Content first: it decides which glyphs each subset needs.
+    std::vector<std::string> contents;
+    contents.reserve(pages_.size());
+    for (const auto& ops : pages_) contents.push_back(flate_compress(content_stream(ops, false)));
+
+    SavedPdf saved;
+    SavedLayout& L = saved.layout;
+    L.catalog = 1;
+    L.info = 3;
+    L.resources = 4;
+    int next = 5;
+    std::vector<int> font_base, image_obj, smask_obj;
+    for (std::size_t i = 0; i < fonts_.size(); ++i) font_base.push_back(next), next += 5;
+    for (const auto& im : images_) {
+        image_obj.push_back(next++);
+        smask_obj.push_back(im->alpha_flate.empty() ? 0 : next++);
+    }
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        L.page_objects.push_back(next++);
+        L.content_objects.push_back(next++);
+    }
+    L.object_count = next;
+
+    std::string& out = saved.bytes;
+    out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    Writer w(out);
+    w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int p : L.page_objects) kids += (kids.empty() ? "" : " ") + std::to_string(p) + " 0 R";
+    w.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
+    std::string info = "<< /Title " + text_string(title_) + " /Producer (Kestrin LUMET)";
+    if (creation_time_) {
+        const std::string d = pdf_date(*creation_time_);
+        if (!d.empty()) info += " /CreationDate (" + d + ")";
+    }
+    w.object(3, info + " >>");
+    std::string res = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        res += " /F" + std::to_string(i + 1) + " " + std::to_string(font_base[i]) + " 0 R";
+    res += " >> /XObject <<";
+    for (std::size_t i = 0; i < images_.size(); ++i)
+        res += " /Im" + std::to_string(i + 1) + " " + std::to_string(image_obj[i]) + " 0 R";
+    w.object(4, res + " >> >>");
+
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        FontEntry& f = *fonts_[i];
+        const FontMetrics& m = f.font->metrics();
+        f.glyphs.insert(0);
+        std::set<char32_t> cps;
+        for (const auto& [gid, cp] : f.to_unicode) cps.insert(cp);
+        const std::string program = f.font->subset(f.glyphs, cps);
+        f.embedded = f.glyphs;
+
+        std::string ids;
+        for (auto g : f.glyphs) ids += std::to_string(g) + ",";
+        const std::string digest = sha256_hex(f.name + ":" + ids);
+        std::string tag;
+        for (int k = 0; k < 6; ++k) {
+            const char c = digest[static_cast<std::size_t>(k)];
+            tag.push_back(static_cast<char>('A' + (c >= 'a' ? c - 'a' + 10 : c - '0')));
+        }
+        const std::string base_font = "/" + tag + "+" + f.name;
+        auto scale = [&](double units) { return num(std::round(units * 1000.0 / m.units_per_em)); };
+
+        const int b = font_base[i];
+        w.object(b, "<< /Type /Font /Subtype /Type0 /BaseFont " + base_font +
+                        " /Encoding /Identity-H /DescendantFonts [" + std::to_string(b + 1) + " 0 R] /ToUnicode " +
+                        std::to_string(b + 4) + " 0 R >>");
+        std::string widths = "[";
+        std::uint32_t prev = 0;
+        bool open = false;
+        for (auto g : f.glyphs) {
+            if (!open || g != prev + 1) {
+                if (open) widths += "] ";
+                widths += std::to_string(g) + " [";
+                open = true;
+            } else {
+                widths += " ";
+            }
+            widths += scale(f.font->advance(g));
+            prev = g;
+        }
+        widths += open ? "]]" : "]";
+        w.object(b + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + base_font +
+                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                            std::to_string(b + 2) + " 0 R /CIDToGIDMap /Identity /DW 1000 /W " + widths + " >>");
+        const int flags = 4 | (m.fixed_pitch ? 1 : 0);
+        const double stem_v = 10.0 + 220.0 * (static_cast<double>(m.weight_class) - 50.0) / 900.0;
+        w.object(b + 2, "<< /Type /FontDescriptor /FontName " + base_font + " /Flags " + std::to_string(flags) +
+                            " /FontBBox [" + scale(m.bbox[0]) + " " + scale(m.bbox[1]) + " " + scale(m.bbox[2]) + " " +
+                            scale(m.bbox[3]) + "] /ItalicAngle 0 /Ascent " + scale(m.ascent) + " /Descent " +
+                            scale(m.descent) + " /CapHeight " + scale(m.cap_height) + " /StemV " +
+                            num(std::round(stem_v)) + " /FontFile2 " + std::to_string(b + 3) + " 0 R >>");
+        w.stream(b + 3, "/Filter /FlateDecode /Length1 " + std::to_string(program.size()), flate_compress(program));
+
+        std::string cmap =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        std::vector<std::pair<std::uint32_t, char32_t>> map(f.to_unicode.begin(), f.to_unicode.end());
+        for (std::size_t k = 0; k < map.size(); k += 100) {
+            const std::size_t n = std::min<std::size_t>(100, map.size() - k);
+            cmap += std::to_string(n) + " beginbfchar\n";
+            for (std::size_t j = k; j < k + n; ++j) {
+                cmap += "<";
+                hex4(cmap, map[j].first);
+                cmap += "> <";
+                utf16be_hex(cmap, map[j].second);
+                cmap += ">\n";
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        w.stream(b + 4, "/Filter /FlateDecode", flate_compress(cmap));
+    }
+
+    for (std::size_t i = 0; i < images_.size(); ++i) {
+        const ImageEntry& im = *images_[i];
+        const std::string size = "/Width " + std::to_string(im.width) + " /Height " + std::to_string(im.height);
+        std::string dict = "/Type /XObject /Subtype /Image " + size +
+                           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
+        if (smask_obj[i] != 0) dict += " /SMask " + std::to_string(smask_obj[i]) + " 0 R";
+        w.stream(image_obj[i], dict, im.rgb_flate);
+        if (smask_obj[i] != 0)
+            w.stream(smask_obj[i],
+                     "/Type /XObject /Subtype /Image " + size +
+                         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                     im.alpha_flate);
+    }
+
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        w.object(L.page_objects[i], page_dict(L, i, std::to_string(L.content_objects[i]) + " 0 R"));
+        w.stream(L.content_objects[i], "/Filter /FlateDecode", contents[i]);
+    }
+
+    L.xref_offset = w.xref(true);
+    out += "trailer\n<< /Size " + std::to_string(L.object_count) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+           std::to_string(L.xref_offset) + "\n%%EOF\n";
+    return saved;
+}
+
+std::string Document::append_to_page(const SavedPdf& saved, std::size_t page, const PageOps& ops) const {
+    const SavedLayout& L = saved.layout;
+    if (page >= L.page_objects.size()) throw std::logic_error("no such page in the saved file");
+    std::string out = saved.bytes;
+    if (out.empty() || out.back() != '\n') out += "\n";
+    Writer w(out);
+    const int content = L.object_count;
+    const int page_obj = L.page_objects[page];
+    w.object(page_obj, page_dict(L, page, "[" + std::to_string(L.content_objects[page]) + " 0 R " +
+                                              std::to_string(content) + " 0 R]"));
+    w.stream(content, "/Filter /FlateDecode", flate_compress(content_stream(ops, true)));
+    const std::size_t xref = w.xref(false);
+    out += "trailer\n<< /Size " + std::to_string(L.object_count + 1) + " /Root " + std::to_string(L.catalog) +
+           " 0 R /Info " + std::to_string(L.info) + " 0 R /Prev " + std::to_string(L.xref_offset) +
+           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+}  // namespace kestrin::pdf

@@ -1,0 +1,132 @@
+#pragma once
+// A small PDF writer: pages of drawing operations, TrueType fonts embedded as CID fonts and
+// subset on saving, PNG images with their alpha as a soft mask, Flate-compressed streams,
+// a classic cross-reference table, and incremental updates appended to a saved file.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "reports/pdf/truetype_font.hpp"
+
+namespace kestrin::pdf {
+
+// A4 portrait in points.
+inline constexpr float kA4Width = 595.2756f;
+inline constexpr float kA4Height = 841.8898f;
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+struct Point {
+    float x = 0, y = 0;  // points from the lower-left corner
+};
+
+using FontId = std::size_t;
+using ImageId = std::size_t;
+
+struct SetFill {
+    Rgb colour;
+};
+struct SetStroke {
+    Rgb colour;
+};
+struct SetLineWidth {
+    float width = 1;
+};
+struct Polyline {
+    std::vector<Point> points;
+};
+struct FilledPolygon {
+    std::vector<Point> points;
+};
+// A text section: the baseline of the first glyph starts at `at`.
+struct TextRun {
+    FontId font = 0;
+    float size = 10;
+    Point at;
+    std::string text;  // UTF-8
+};
+// An image whose lower-left corner is at `at`, sized by its pixels at `dpi`.
+struct PlaceImage {
+    ImageId image = 0;
+    Point at;
+    float dpi = 72;
+};
+
+using Op = std::variant<SetFill, SetStroke, SetLineWidth, Polyline, FilledPolygon, TextRun, PlaceImage>;
+using PageOps = std::vector<Op>;
+
+// Where the objects of a saved file are, for an incremental update to find them.
+struct SavedLayout {
+    std::size_t xref_offset = 0;
+    int object_count = 0;  // the trailer's /Size
+    int catalog = 0;
+    int info = 0;
+    int resources = 0;
+    std::vector<int> page_objects;
+    std::vector<int> content_objects;
+};
+
+struct SavedPdf {
+    std::string bytes;
+    SavedLayout layout;
+};
+
+class Document {
+public:
+    explicit Document(std::string title);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Registers a TrueType font under the PostScript name the file gives it. The bytes must
+    // outlive the document. Throws std::runtime_error for bytes that are no usable font.
+    FontId add_truetype_font(std::span<const unsigned char> bytes, std::string name);
+    // Decodes a PNG (any colour type; 16-bit reduced to 8). Throws std::runtime_error.
+    ImageId add_png_image(std::span<const unsigned char> png);
+
+    // Glyphs that a later incremental update will draw with this font, so that the subset
+    // embedded on saving already holds them.
+    void reserve_text(FontId font, std::string_view text);
+
+    void set_creation_time(std::int64_t unix_seconds) { creation_time_ = unix_seconds; }
+    void add_page(PageOps ops) { pages_.push_back(std::move(ops)); }
+    std::size_t page_count() const { return pages_.size(); }
+
+    // Width of a text in points, as the embedded font will draw it.
+    float text_width(FontId font, float size, std::string_view text) const;
+    const TrueTypeFont& font(FontId id) const;
+
+    // The whole file; every font is subset to the glyphs of all pages and the reserved texts.
+    SavedPdf save();
+    // `saved` followed by an incremental update that draws `ops` on top of page `page`.
+    // Every glyph of the new text must be in the subsets of `saved` (else std::logic_error).
+    std::string append_to_page(const SavedPdf& saved, std::size_t page, const PageOps& ops) const;
+
+private:
+    struct FontEntry;
+    struct ImageEntry;
+
+    std::string content_stream(const PageOps& ops, bool check_subset) const;
+    std::string page_dict(const SavedLayout& layout, std::size_t page, const std::string& contents) const;
+
+    std::string title_;
+    std::optional<std::int64_t> creation_time_;
+    std::vector<std::unique_ptr<FontEntry>> fonts_;
+    std::vector<std::unique_ptr<ImageEntry>> images_;
+    std::vector<PageOps> pages_;
+};
+
+// zlib (RFC 1950) stream of the bytes, as /FlateDecode expects.
+std::string flate_compress(std::string_view bytes);
+
+}  // namespace kestrin::pdf

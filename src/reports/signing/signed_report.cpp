@@ -1,0 +1,156 @@
+#include "reports/signing/signed_report.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+#include "audit/hash/hash.hpp"
+#include "lib/app_error.hpp"
+#include "lib/time.hpp"
+#include "platform/paths.hpp"
+#include "reports/layout/report_texts.hpp"
+#include "reports/pdf/report_document.hpp"
+
+namespace kestrin::reports {
+
+namespace {
+
+std::optional<std::vector<unsigned char>> from_hex(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::vector<unsigned char> out;
+    out.reserve(hex.size() / 2);
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    return out;
+}
+
+// Whether the signature checks out over the SHA-256 digest of the bytes with the key.
+bool signature_verifies(std::string_view public_key_hex, std::string_view bytes, std::string_view signature_hex) {
+    auto key = from_hex(public_key_hex);
+    auto sig = from_hex(signature_hex);
+    if (!key || key->size() != 32 || !sig || sig->size() != 64) return false;
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size());
+    if (pkey == nullptr) return false;
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    bool ok = md != nullptr && EVP_DigestVerifyInit(md, nullptr, nullptr, nullptr, pkey) == 1 &&
+              EVP_DigestVerify(md, sig->data(), sig->size(), digest, sizeof digest) == 1;
+    EVP_MD_CTX_free(md);
+    EVP_PKEY_free(pkey);
+    return ok;
+}
+
+using LayoutFn = std::function<ReportPages(const ReportContext&)>;
+
+SignedReport render_signed(const char* title_key, std::string_view language, const std::string& public_key_hex,
+                           ReportIdentity& identity, const LayoutFn& layout) {
+    pdf::Document doc(std::string(report_label(report_language(language), title_key)));
+    doc.set_creation_time(unix_seconds_now());
+    const ReportContext ctx = new_report_document(doc, language);
+    reserve_signature_glyphs(ctx);
+
+    ReportPages pages = layout(ctx);
+    const std::size_t last_page = pages.pages.size() - 1;
+    for (auto& page : pages.pages) doc.add_page(std::move(page));
+    const pdf::SavedPdf first = doc.save();
+
+    SignedReport out;
+    out.signature.signature_hex = identity.sign(first.bytes);
+    out.signature.public_key_hex = public_key_hex;
+    out.signature.signed_at = format_rfc3339(now_utc(), false);
+    // A report whose printed signature does not check out with the printed key is of no use.
+    if (!signature_verifies(public_key_hex, first.bytes, out.signature.signature_hex))
+        throw AppError::internal("the report signature does not verify with the identity's public key");
+
+    PageBuilder block(ctx);
+    block.current().clear();
+    signature_page(block, pages.signature_y, out.signature, false);
+    out.signed_bytes = first.bytes.size();
+    out.bytes = doc.append_to_page(first, last_page, block.current());
+    return out;
+}
+
+}  // namespace
+
+SignedReport render_signed_entry_report(const AuditEntry& entry, const std::vector<ReportAttestation>& attestations,
+                                        std::string_view signer_display_name, std::string_view language,
+                                        const std::string& public_key_hex, ReportIdentity& identity) {
+    return render_signed("doc_title_entry", language, public_key_hex, identity, [&](const ReportContext& ctx) {
+        return layout_entry_report(ctx, entry, attestations, signer_display_name, std::nullopt);
+    });
+}
+
+SignedReport render_signed_range_report(const std::vector<AuditEntry>& entries, const std::string& public_key_hex,
+                                        std::string_view signer_display_name, std::string_view scope_line,
+                                        std::string_view language, ReportIdentity& identity) {
+    return render_signed("doc_title_range", language, public_key_hex, identity, [&](const ReportContext& ctx) {
+        return layout_range_report(ctx, entries, public_key_hex, signer_display_name, scope_line, std::nullopt);
+    });
+}
+
+std::string save_report_pdf(std::string_view bytes, std::string_view kind, std::int64_t id) {
+    namespace fs = std::filesystem;
+    const std::int64_t now = unix_seconds_now();
+    const std::string name =
+        "kestrin-report-" + std::string(kind) + "-" + std::to_string(id) + "-" + std::to_string(now) + ".pdf";
+    std::optional<fs::path> folder = platform::downloads_dir();
+    if (!folder) folder = platform::documents_dir();
+    if (!folder) throw AppError::internal("could not find downloads or documents directory");
+    std::error_code ec;
+    fs::create_directories(*folder, ec);
+    if (ec) throw AppError::io(ec.message(), ec.value());
+    const fs::path target = *folder / name;
+
+    // Written beside the target and renamed over it, so a failure leaves no partial report.
+    std::string tmp;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0; ++attempt) {
+        tmp = (*folder / ("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part"))
+                  .string();
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw AppError::from_errno(errno);
+    }
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw AppError::from_errno(err);
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throw AppError::from_errno(err);
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        throw AppError::from_errno(err);
+    }
+    return sanitize_utf8(target.string());
+}
+
+}  // namespace kestrin::reports
