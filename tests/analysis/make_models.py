@@ -10,6 +10,7 @@ Models (input names and shapes of the real detectors):
                             W is written as NAME.w.npy for the test's own computation
   audio_stats               input_values [1, N]: output 0 is [[sum, sum of squares, N, zeros]]
   audio_const=A,B           output 0 is [[A, B]]
+  audio_probe               input_values [1, N]: output 0 is [[N, zeros, first, last, sum]]
   slow_audio=K              audio_stats after K large matrix products (seconds of work)
   int64_cf                  output 0 is an int64 tensor
   empty_cf / empty_ruvo     output 0 has no elements
@@ -100,6 +101,18 @@ def audio_stats(path):
     save(path, audio_stats_nodes("input_values"), [audio_input()], [out(shape=[1, 4])], audio_stats_inits())
 
 
+def audio_probe(path):
+    ends = np.iinfo(np.int64).max
+    nodes = audio_stats_nodes("input_values")[:-1] + [
+        helper.make_node("Slice", ["input_values", "first_s", "first_e", "axis1"], ["first"]),
+        helper.make_node("Slice", ["input_values", "last_s", "last_e", "axis1"], ["last"]),
+        helper.make_node("Concat", ["n", "zeros", "first", "last", "s"], ["logits"], axis=1),
+    ]
+    inits = audio_stats_inits() + [numpy_helper.from_array(np.array([v], np.int64), name) for name, v in
+                                   (("first_s", 0), ("first_e", 1), ("last_s", -1), ("last_e", ends), ("axis1", 1))]
+    save(path, nodes, [audio_input()], [out(shape=[1, 5])], inits)
+
+
 def slow_audio(path, k):
     side = 1024
     m = (np.random.default_rng(3).standard_normal((side, side)).astype(np.float32) / np.float32(side))
@@ -160,6 +173,8 @@ def main():
             audio_stats(path)
         elif name.startswith("audio_const"):
             const_model(path, 0, [float(v) for v in arg.split(",")], "input_values")
+        elif name == "audio_probe":
+            audio_probe(path)
         elif name == "slow_audio":
             slow_audio(path, int(arg))
         elif name == "int64_cf":

@@ -1,0 +1,214 @@
+#include "analysis/audio/audio_analysis.hpp"
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "analysis/ffmpeg/ffmpeg.hpp"
+#include "analysis/image/image_analysis.hpp"
+#include "analysis/model_loader/model_slot.hpp"
+#include "lib/app_error.hpp"
+#include "lib/json.hpp"
+
+namespace kestrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTooShortText = "Audio file is too short to analyze.";
+constexpr std::size_t kReadChunk = 1 << 16;  // samples per read
+
+float f32_at(const std::uint8_t* p) {
+    std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return std::bit_cast<float>(bits);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The decoded file, read in passes without holding it whole.
+class DecodedFile {
+public:
+    explicit DecodedFile(const fs::path& p) : file_(std::fopen(p.c_str(), "rb")) {
+        if (!file_) throw AppError::from_errno(errno);
+        struct stat st {};
+        if (::fstat(fileno(file_.get()), &st) != 0) throw AppError::from_errno(errno);
+        bytes_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    std::uint64_t bytes() const { return bytes_; }
+    std::size_t samples() const { return static_cast<std::size_t>(bytes_ / 4); }
+
+    // Calls f(sample) for samples [from, to) in order.
+    template <typename F>
+    void each(std::size_t from, std::size_t to, F&& f) {
+        if (std::fseek(file_.get(), static_cast<long>(from * 4), SEEK_SET) != 0) throw AppError::from_errno(errno);
+        std::vector<std::uint8_t> buf(kReadChunk * 4);
+        std::size_t pos = from;
+        while (pos < to) {
+            const std::size_t want = std::min(kReadChunk, to - pos);
+            const std::size_t got = std::fread(buf.data(), 4, want, file_.get());
+            if (got != want) {
+                const int err = std::ferror(file_.get()) ? errno : EIO;
+                throw AppError::from_errno(err ? err : EIO);
+            }
+            for (std::size_t i = 0; i < got; ++i) f(f32_at(buf.data() + 4 * i));
+            pos += got;
+        }
+    }
+
+private:
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::uint64_t bytes_ = 0;
+};
+
+std::string window_line(const std::vector<float>& logits, float score) {
+    std::string line = "[audio] logits=[";
+    for (std::size_t i = 0; i < logits.size(); ++i) {
+        if (i) line += ", ";
+        line += json::format_f32(logits[i]);
+    }
+    char prob[64];
+    std::snprintf(prob, sizeof prob, "] ai_prob=%.4f\n", static_cast<double>(score));
+    return line + prob;
+}
+
+}  // namespace
+
+std::vector<float> f32le_samples(std::span<const std::uint8_t> bytes) {
+    std::vector<float> out(bytes.size() / 4);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = f32_at(bytes.data() + 4 * i);
+    return out;
+}
+
+WindowPlan audio_window_plan(std::size_t n) {
+    if (n <= kAudioWindowSamples) return {1, 0};
+    const std::size_t count = std::min(n / kAudioWindowSamples, kAudioMaxWindows);
+    const std::size_t stride = n < 2 * kAudioWindowSamples ? 0 : (n - kAudioWindowSamples) / (count - 1);
+    return {count, stride};
+}
+
+std::vector<std::vector<float>> audio_windows(std::span<const float> normalised, std::size_t stride, std::size_t count) {
+    const std::size_t n = normalised.size();
+    std::vector<std::vector<float>> windows;
+    if (n <= kAudioWindowSamples) {
+        std::vector<float> w(normalised.begin(), normalised.end());
+        w.resize(kAudioWindowSamples, 0.0f);
+        windows.push_back(std::move(w));
+        return windows;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t from = std::min(i * stride, n);
+        const std::size_t to = std::min(from + kAudioWindowSamples, n);
+        windows.emplace_back(normalised.begin() + static_cast<std::ptrdiff_t>(from),
+                             normalised.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    return windows;
+}
+
+std::string minutes_seconds(float seconds) {
+    const float m = std::trunc(seconds / 60.0f);
+    const float s = std::trunc(std::fmod(seconds, 60.0f));
+    const auto mi = static_cast<long long>(std::isfinite(m) ? m : 0.0f);
+    const auto si = static_cast<long long>(std::isfinite(s) ? s : 0.0f);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld", mi, si);
+    return buf;
+}
+
+std::optional<std::string> audio_note(float duration_seconds, float analyzed_seconds, std::size_t analysed_samples) {
+    if (analysed_samples < kAudioWindowSamples) return std::string(kAudioShortNote);
+    if (duration_seconds > kAudioAnalyzedLimitSeconds)
+        return "Analyzed: " + minutes_seconds(analyzed_seconds) + " of " + minutes_seconds(duration_seconds);
+    return std::nullopt;
+}
+
+DecodedAudio load_audio_samples(const std::string& path) {
+    WorkFolder work("kestrin-audio-");
+    const fs::path out = work.path() / "audio.f32le";
+    decode_audio(path, out);
+    DecodedFile file(out);
+    if (file.bytes() < 4) throw AppError::analysis_failed(kTooShortText);
+    DecodedAudio audio;
+    audio.samples.reserve(file.samples());
+    file.each(0, file.samples(), [&](float x) { audio.samples.push_back(x); });
+    audio.duration_seconds = static_cast<float>(audio.samples.size()) / static_cast<float>(kAudioSampleRate);
+    return audio;
+}
+
+AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyzer) {
+    const auto start = std::chrono::steady_clock::now();
+
+    float duration = 0, analyzed = 0;
+    std::size_t n = 0;
+    std::vector<std::vector<float>> windows;
+    {
+        WorkFolder work("kestrin-audio-");
+        const fs::path out = work.path() / "audio.f32le";
+        decode_audio(path, out);
+        DecodedFile file(out);
+        if (file.bytes() < 4) throw AppError::analysis_failed(kTooShortText);
+        const std::size_t total = file.samples();
+        duration = static_cast<float>(total) / static_cast<float>(kAudioSampleRate);
+        analyzed = duration < kAudioAnalyzedLimitSeconds ? duration : kAudioAnalyzedLimitSeconds;
+        const float wanted = static_cast<float>(kAudioSampleRate) * analyzed;
+        n = wanted > 0.0f ? static_cast<std::size_t>(wanted) : 0;
+        n = std::min(n, total);
+
+        // Mean and variance in order, 32-bit, as over the samples in memory.
+        float sum = 0.0f;
+        file.each(0, n, [&](float x) { sum += x; });
+        const float count = static_cast<float>(n);
+        const float mean = n ? sum / count : 0.0f;
+        float sq = 0.0f;
+        file.each(0, n, [&](float x) {
+            const float d = x - mean;
+            sq += d * d;
+        });
+        const float variance = n ? sq / count : 0.0f;
+        const float sd = std::sqrt(variance + kAudioVarianceGuard);
+
+        const WindowPlan plan = audio_window_plan(n);
+        for (std::size_t i = 0; i < plan.count; ++i) {
+            const std::size_t from = std::min(i * plan.stride, n);
+            const std::size_t to = std::min(from + kAudioWindowSamples, n);
+            std::vector<float> w;
+            w.reserve(kAudioWindowSamples);
+            file.each(from, to, [&](float x) { w.push_back((x - mean) / sd); });
+            if (n <= kAudioWindowSamples) w.resize(kAudioWindowSamples, 0.0f);
+            windows.push_back(std::move(w));
+        }
+    }  // the work folder and the decoded file are gone from here on
+
+    float total_score = 0.0f;
+    for (auto& w : windows) {
+        const auto logits = run_audio_model(analyzer, std::move(w));
+        const auto probs = softmax(logits);
+        const float score = probs.empty() ? 0.5f : probs[0];
+        const std::string line = window_line(logits, score);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        total_score += score;
+    }
+    const float score = total_score / static_cast<float>(windows.size());
+
+    AnalysisResult r;
+    r.model_name = kAudioModelName;
+    r.model_version = kAudioModelVersion;
+    r.ai_probability = score;
+    r.authentic_probability = 1.0f - score;
+    r.verdict = verdict_from_score(score);
+    r.inference_ms = elapsed_ms(start);
+    r.note = audio_note(duration, analyzed, n);
+    r.metadata = AudioMetadata{duration, analyzed, static_cast<std::uint32_t>(windows.size()), kAudioSampleRate};
+    return r;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,269 @@
+#include "analysis/ffmpeg/ffmpeg.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <limits>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "audit/hash/hash.hpp"
+#include "lib/app_error.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+
+namespace kestrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kVersionCheckLimit = std::chrono::seconds(10);
+std::atomic<std::int64_t> g_time_limit_ms{std::chrono::milliseconds(kMediaToolDefaultTimeLimit).count()};
+
+bool path_exists(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+std::string locate_tool(const char* name) {
+    const fs::path installed = ffmpeg_install_dir() / name;
+    if (path_exists(installed)) return installed.string();
+    if (const char* dir = std::getenv("FFMPEG_DIR"); dir && *dir) {
+        const fs::path base(dir);
+        if (path_exists(base / "bin" / name)) return (base / "bin" / name).string();
+        if (path_exists(base / name)) return (base / name).string();
+    }
+    // Only whether it starts counts; its output and exit code are ignored.
+    const auto check = platform::run_child({name, "-version"}, kVersionCheckLimit);
+    if (check.started()) return name;
+    throw AppError::analysis_failed(kFfmpegMissingText);
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    const std::string decoded = sanitize_utf8(text);
+    std::size_t pos = 0;
+    while (pos < decoded.size()) {
+        std::size_t nl = decoded.find('\n', pos);
+        std::string line = decoded.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        if (nl != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A decimal number with optional sign, fraction and exponent (no "inf" or "nan").
+std::optional<float> parse_decimal_f32(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    std::string_view body = s;
+    bool negative = false;
+    if (body.front() == '+' || body.front() == '-') {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.')) return std::nullopt;
+    float v = 0;
+    const char* last = body.data() + body.size();
+    auto [end, ec] = std::from_chars(body.data(), last, v, std::chars_format::general);
+    if (end != last) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small for 32 bits: the nearest value, infinity or zero.
+        double d = 0;
+        auto [dend, dec] = std::from_chars(body.data(), last, d, std::chars_format::general);
+        if (dend != last) return std::nullopt;
+        v = dec == std::errc() ? static_cast<float>(d) : (body.find_first_of("eE") != std::string_view::npos &&
+                                                         body.find("e-") == std::string_view::npos &&
+                                                         body.find("E-") == std::string_view::npos
+                                                             ? std::numeric_limits<float>::infinity()
+                                                             : 0.0f);
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -v : v;
+}
+
+std::string input_arg(const fs::path& media) {
+    struct stat st {};
+    if (::stat(media.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw AppError::file_not_found(media.string());
+    std::error_code ec;
+    fs::path abs = fs::absolute(media, ec);
+    if (ec) abs = media;
+    return "file:" + abs.string();
+}
+
+std::string output_arg(const fs::path& out) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(out, ec);
+    if (ec) abs = out;
+    return "file:" + abs.string();
+}
+
+platform::ChildResult run_tool(const std::vector<std::string>& argv, const char* label) {
+    const auto limit = media_tool_time_limit();
+    auto r = platform::run_child(argv, limit);
+    if (!r.started()) throw AppError::analysis_failed(std::string("Couldn't start ") + label + ": " + std::strerror(r.start_error));
+    if (r.timed_out) {
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%g", static_cast<double>(limit.count()) / 1000.0);
+        throw AppError::analysis_failed(std::string(label) + " did not finish within " + secs +
+                                        " seconds and was stopped.");
+    }
+    return r;
+}
+
+}  // namespace
+
+fs::path ffmpeg_install_dir() { return app_data_dir() / "ffmpeg"; }
+
+std::string locate_ffmpeg() { return locate_tool("ffmpeg"); }
+std::string locate_ffprobe() { return locate_tool("ffprobe"); }
+
+std::chrono::milliseconds media_tool_time_limit() { return std::chrono::milliseconds(g_time_limit_ms.load()); }
+void set_media_tool_time_limit(std::chrono::milliseconds limit) { g_time_limit_ms.store(limit.count()); }
+
+std::string failure_detail(std::string_view stderr_text) {
+    const auto lines = lines_of(stderr_text);
+    if (lines.empty()) return "unknown error";
+    return lines.back();
+}
+
+std::optional<float> parse_probe_output(std::string_view stdout_text) {
+    const std::string decoded = sanitize_utf8(stdout_text);
+    return parse_decimal_f32(trim(decoded));
+}
+
+float duration_from_ffmpeg_output(std::string_view stderr_text) {
+    for (const auto& line : lines_of(stderr_text)) {
+        std::string_view rest = line;
+        while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+        if (rest.substr(0, 9) != "Duration:") continue;
+        // Words separated by white space; the first is "Duration:" (or begins with it).
+        std::vector<std::string_view> words;
+        std::size_t i = 0;
+        while (i < rest.size() && words.size() < 2) {
+            while (i < rest.size() && is_space(rest[i])) ++i;
+            std::size_t j = i;
+            while (j < rest.size() && !is_space(rest[j])) ++j;
+            if (j > i) words.push_back(rest.substr(i, j - i));
+            i = j;
+        }
+        if (words.size() < 2) continue;
+        std::string_view word = words[1];
+        while (!word.empty() && word.back() == ',') word.remove_suffix(1);
+        std::vector<std::string_view> parts;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t colon = word.find(':', start);
+            parts.push_back(word.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+            if (colon == std::string_view::npos) break;
+            start = colon + 1;
+        }
+        if (parts.size() != 3) throw AppError::analysis_failed("Unexpected duration format.");
+        float v[3];
+        for (int k = 0; k < 3; ++k) v[k] = parse_decimal_f32(parts[k]).value_or(0.0f);
+        const float hm = v[0] * 3600.0f + v[1] * 60.0f;
+        return hm + v[2];
+    }
+    throw AppError::analysis_failed("Couldn't determine media duration.");
+}
+
+std::string frame_rate_text(float fps) {
+    char buf[128];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, fps, std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
+    return std::string(buf, end);
+}
+
+float probe_duration(const fs::path& media) {
+    const std::string input = input_arg(media);
+    std::optional<std::string> ffprobe;
+    try {
+        ffprobe = locate_ffprobe();
+    } catch (const AppError&) {
+    }
+    if (ffprobe) {
+        auto r = run_tool({*ffprobe, "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", input},
+                          "ffprobe");
+        if (auto v = parse_probe_output(r.out)) return *v;
+        throw AppError::analysis_failed("Couldn't read media duration.");
+    }
+    const std::string ffmpeg = locate_ffmpeg();
+    auto r = run_tool({ffmpeg, "-i", input, "-hide_banner"}, "FFmpeg");
+    return duration_from_ffmpeg_output(r.err);
+}
+
+std::vector<fs::path> next_png_frame(const fs::path& dir) {
+    std::vector<fs::path> frames;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) throw AppError::io(ec.message(), ec.value());
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const fs::path& p = it->path();
+        if (p.extension() == ".png") frames.push_back(p);
+    }
+    if (ec) throw AppError::io(ec.message(), ec.value());
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+std::vector<fs::path> extract_frames(const fs::path& video, float fps, std::uint32_t max_frames, const fs::path& out_dir) {
+    const std::string input = input_arg(video);
+    const std::string ffmpeg = locate_ffmpeg();
+    auto r = run_tool({ffmpeg, "-y", "-i", input, "-vf", "fps=" + frame_rate_text(fps), "-frames:v",
+                       std::to_string(max_frames), "-q:v", "2", output_arg(out_dir / "frame_%05d.png")},
+                      "FFmpeg");
+    if (r.exit_code != 0)
+        throw AppError::analysis_failed("Couldn't extract video frames. Make sure it's a valid video file.\nDetails: " +
+                                        failure_detail(r.err));
+    return next_png_frame(out_dir);
+}
+
+void decode_audio(const fs::path& audio, const fs::path& out_file) {
+    const std::string input = input_arg(audio);
+    const std::string ffmpeg = locate_ffmpeg();
+    auto r = run_tool({ffmpeg, "-y", "-i", input, "-ar", "16000", "-ac", "1", "-f", "f32le", output_arg(out_file)},
+                      "FFmpeg");
+    if (r.exit_code != 0)
+        throw AppError::analysis_failed("Couldn't decode audio file. Make sure it's a valid audio file.\nDetails: " +
+                                        failure_detail(r.err));
+}
+
+WorkFolder::WorkFolder(const std::string& prefix) {
+    // The system's temporary folder ($TMPDIR, else /tmp), created when missing.
+    const char* env = std::getenv("TMPDIR");
+    const fs::path tmp = env && *env ? fs::path(env) : fs::path("/tmp");
+    std::error_code ec;
+    fs::create_directories(tmp, ec);
+    if (ec) throw AppError::io(ec.message(), ec.value());
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    // The random suffix keeps two analyses started in the same millisecond apart.
+    std::string tmpl = (tmp / (prefix + std::to_string(ms) + "-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) == nullptr) throw AppError::from_errno(errno);
+    path_ = tmpl;
+}
+
+WorkFolder::~WorkFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+}  // namespace kestrin

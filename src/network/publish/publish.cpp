@@ -1,0 +1,103 @@
+#include "network/publish/publish.hpp"
+
+#include <cstdio>
+
+#include "audit/attestations/effective_verdict.hpp"
+#include "audit/db/entries.hpp"
+#include "audit/db/settings.hpp"
+#include "crypto/identity/identity.hpp"
+#include "lib/app_state.hpp"
+#include "lib/commands/core_error_reply.hpp"
+#include "network/handle/handle.hpp"
+
+namespace kestrin {
+
+RecordInputs record_inputs(AuditDb& db, std::int64_t entry_id) {
+    const AuditEntry entry = get_entry(db, entry_id);
+    const auto declarations = attestations_for_entry(db, entry_id);
+
+    // The stored text itself: an unreadable time is refused, never replaced by another.
+    Statement st = db.prepare("SELECT timestamp FROM audit_entries WHERE id = ?1");
+    st.bind(1, entry_id);
+    std::optional<Instant> recorded;
+    if (st.step())
+        if (auto text = st.column_text(0)) recorded = parse_rfc3339(*text);
+    std::optional<std::string> analyzed_at;
+    if (recorded) analyzed_at = utc_seconds_text(recorded->seconds);
+    if (!analyzed_at)
+        throw AppError::internal("cannot publish entry " + std::to_string(entry_id) +
+                                 ": its recorded time cannot be read");
+
+    RecordInputs in;
+    in.fingerprint = entry.sha256;
+    in.analysis = entry.analysis ? entry.analysis->verdict : Verdict::Inconclusive;
+    in.analysis_model = entry.analysis ? entry.analysis->model_name : "unknown";
+    in.analyzed_at = *analyzed_at;
+    in.attested = !declarations.empty();
+    // The latest declaration: the greatest created-at, the last listed among equals.
+    const Attestation* latest = nullptr;
+    for (const auto& d : declarations)
+        if (latest == nullptr || d.created_at >= latest->created_at) latest = &d;
+    if (latest != nullptr) in.kind = latest->kind;
+    in.effective = latest != nullptr ? declared_verdict_of(latest->kind, in.analysis) : in.analysis;
+    return in;
+}
+
+std::string record_holder(AuditDb& db) {
+    try {
+        auto handle = get_setting(db, "claimed_handle");
+        if (handle && !validate_handle(*handle)) return *handle;
+    } catch (const AppError&) {
+        // The holder is a display name only; without a readable handle the neutral one serves.
+    }
+    return kNeutralHolder;
+}
+
+Json publish_entry(SharedDb& db, std::int64_t entry_id, const network::ServiceConfig& service) {
+    PublishRecord record = db.with([&](AuditDb& d) {
+        const RecordInputs in = record_inputs(d, entry_id);
+        std::string public_key;
+        SecretString secret_key;
+        core_error_reply([&] {
+            public_key = load_public_key_hex(d);
+            secret_key = load_secret_key_hex(d);
+        });
+        PublishRecord r = core_error_reply([&] {
+            return build_publish_record(in.fingerprint, in.effective, in.analysis, in.attested, in.kind,
+                                        in.analysis_model, in.analyzed_at, secret_key.view(), public_key);
+        });
+        r.holder_id = record_holder(d);
+        return r;
+    });
+
+    std::string body;
+    try {
+        body = publish_body(record);
+    } catch (const std::exception& e) {
+        throw AppError::internal(std::string("serialization failed: ") + e.what());
+    }
+
+    auto reply = network::post_json(service, "/publish", body);
+    const int status = reply->status();
+    if (status == 429) throw AppError::network("Too many requests. Please try again later.");
+    if (status == 422) throw AppError::network("The verification network rejected this record \xe2\x80\x94 signature invalid.");
+    std::string why;
+    const std::optional<std::string> text = network::read_reply_text(*reply, &why);
+    if (status < 200 || status > 299)
+        throw AppError::network("Network returned " + std::to_string(status) + ": " + text.value_or(""));
+    if (!text) throw AppError::internal("unexpected response: " + why);
+    auto result = network::read_reply_fields(
+        *text, {{"id", network::FieldType::Text}, {"url", network::FieldType::Text}, {"stored", network::FieldType::Boolean}},
+        &why);
+    if (!result) throw AppError::internal("unexpected response: " + why);
+
+    try {
+        db.with([&](AuditDb& d) { mark_published(d, entry_id, (*result)["id"].get<std::string>()); });
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "publish: could not remember entry %lld as published: %s\n",
+                     static_cast<long long>(entry_id), e.display().c_str());
+    }
+    return *result;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,185 @@
+#include "platform/c2pa/asset_io.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/c2pa/cose.hpp"
+
+namespace kestrin::c2pa {
+
+namespace {
+
+[[noreturn]] void throw_errno(int err) { throw IoError(std::strerror(err), err); }
+
+}  // namespace
+
+InputFile InputFile::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw_errno(errno);
+    return InputFile(fd);
+}
+
+InputFile::InputFile(int fd) : fd_(fd) {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw_errno(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw C2paError("the source is not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t InputFile::read_some(std::uint64_t offset, char* buf, std::size_t len) const {
+    std::size_t got = 0;
+    while (got < len) {
+        const ssize_t n = ::pread(fd_, buf + got, len - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw_errno(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+Bytes InputFile::read(std::uint64_t offset, std::size_t len) const {
+    Bytes b(len, '\0');
+    if (offset > size_ || read_some(offset, b.data(), len) != len) throw C2paError("the file ends inside a structure");
+    return b;
+}
+
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw C2paError("SHA-256 is not available");
+}
+Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
+void Sha256::update(std::string_view d) { EVP_DigestUpdate(ctx_, d.data(), d.size()); }
+Bytes Sha256::finish() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx_, md, &len);
+    return Bytes(reinterpret_cast<const char*>(md), len);
+}
+
+SequentialSource::SequentialSource(const InputFile& file) : file_(file), buf_(kBlock, '\0') {}
+
+void SequentialSource::read(std::uint64_t len, const std::function<void(std::string_view)>& out) {
+    while (len > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(len, buf_.size()));
+        const std::size_t got = file_.read_some(pos_, buf_.data(), want);
+        if (got != want) throw C2paError("the source became shorter while it was read");
+        const std::string_view chunk(buf_.data(), got);
+        fingerprint_.update(chunk);
+        pos_ += got;
+        len -= got;
+        if (out) out(chunk);
+    }
+}
+
+void SequentialSource::skip_to(std::uint64_t offset) {
+    if (offset < pos_) throw C2paError("source regions out of order");
+    read(offset - pos_, nullptr);
+}
+
+Bytes SequentialSource::take(std::size_t len) {
+    Bytes b;
+    b.reserve(len);
+    read(len, [&](std::string_view c) { b.append(c); });
+    return b;
+}
+
+std::string SequentialSource::finish_fingerprint() {
+    for (;;) {
+        const std::size_t got = file_.read_some(pos_, buf_.data(), buf_.size());
+        if (got == 0) break;
+        fingerprint_.update(std::string_view(buf_.data(), got));
+        pos_ += got;
+    }
+    const Bytes md = fingerprint_.finish();
+    static const char* kDigits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : md) {
+        hex.push_back(kDigits[c >> 4]);
+        hex.push_back(kDigits[c & 15]);
+    }
+    return hex;
+}
+
+OutputFile OutputFile::create_exclusive(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw_errno(errno);
+    return OutputFile(path, fd);
+}
+
+OutputFile::OutputFile(OutputFile&& o) noexcept : path_(std::move(o.path_)), fd_(o.fd_), pos_(o.pos_), kept_(o.kept_) {
+    o.fd_ = -1;
+    o.kept_ = true;
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+}
+
+void OutputFile::write(std::string_view d) {
+    write_at(pos_, d);
+    pos_ += d.size();
+}
+
+void OutputFile::write_at(std::uint64_t offset, std::string_view d) {
+    std::size_t done = 0;
+    while (done < d.size()) {
+        const ssize_t n = ::pwrite(fd_, d.data() + done, d.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw_errno(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void OutputFile::sync() {
+    if (::fsync(fd_) != 0) throw_errno(errno);
+}
+
+void OutputFile::keep() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw_errno(errno);
+    kept_ = true;
+}
+
+std::uint64_t be_read(std::string_view d, std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+void be_put(Bytes& out, std::uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+std::uint64_t le_read(std::string_view d, std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+void le_put(Bytes& out, std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+}  // namespace kestrin::c2pa

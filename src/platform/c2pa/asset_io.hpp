@@ -1,0 +1,118 @@
+#pragma once
+// File access for embedding: positioned reads of the source, a sequential reader that also
+// fingerprints every source byte, and the output file.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/c2pa/cbor.hpp"
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+
+namespace kestrin::c2pa {
+
+// I/O failures; the text is the operating system's.
+class IoError : public std::runtime_error {
+public:
+    IoError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+class InputFile {
+public:
+    static InputFile open(const std::filesystem::path& path);
+    // Takes an open descriptor (closed by this object).
+    explicit InputFile(int fd);
+    InputFile(InputFile&& o) noexcept : fd_(o.fd_), size_(o.size_) { o.fd_ = -1; }
+    InputFile& operator=(InputFile&&) = delete;
+    ~InputFile();
+
+    std::uint64_t size() const { return size_; }
+    // Exactly len bytes at offset; a short file is a C2paError-style format fault for callers.
+    Bytes read(std::uint64_t offset, std::size_t len) const;
+    // Up to len bytes at offset (fewer at the end of the file).
+    std::size_t read_some(std::uint64_t offset, char* buf, std::size_t len) const;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// Incremental SHA-256.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void update(std::string_view data);
+    Bytes finish();  // 32 bytes
+
+private:
+    EVP_MD_CTX* ctx_;
+};
+
+// Reads the source once, front to back, in fixed-size blocks; every byte it passes over also
+// goes into the source's fingerprint.
+class SequentialSource {
+public:
+    static constexpr std::size_t kBlock = 1 << 20;
+    explicit SequentialSource(const InputFile& file);
+
+    std::uint64_t position() const { return pos_; }
+    // Passes over bytes up to offset without handing them out.
+    void skip_to(std::uint64_t offset);
+    // Hands out the next len bytes in blocks.
+    void read(std::uint64_t len, const std::function<void(std::string_view)>& out);
+    // Exactly len bytes (small reads such as box headers).
+    Bytes take(std::size_t len);
+    // Reads to the end and gives the fingerprint as lower-case hex.
+    std::string finish_fingerprint();
+
+private:
+    const InputFile& file_;
+    std::uint64_t pos_ = 0;
+    Sha256 fingerprint_;
+    std::string buf_;
+};
+
+// The new file: created exclusively, removed on destruction unless kept.
+class OutputFile {
+public:
+    // Fails with IoError (EEXIST when the name is taken).
+    static OutputFile create_exclusive(const std::filesystem::path& path);
+    OutputFile(OutputFile&& o) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    ~OutputFile();
+
+    void write(std::string_view data);
+    void write_at(std::uint64_t offset, std::string_view data);
+    std::uint64_t position() const { return pos_; }
+    // Flushes to the device.
+    void sync();
+    // Closes and keeps the file (until then it is removed on destruction).
+    void keep();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    OutputFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t pos_ = 0;
+    bool kept_ = false;
+};
+
+std::uint64_t be_read(std::string_view d, std::size_t at, int n);
+void be_put(Bytes& out, std::uint64_t v, int n);
+std::uint64_t le_read(std::string_view d, std::size_t at, int n);
+void le_put(Bytes& out, std::uint64_t v, int n);
+
+}  // namespace kestrin::c2pa

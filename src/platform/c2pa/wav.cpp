@@ -1,0 +1,89 @@
+// WAV: the store is a "C2PA" chunk at the end of the RIFF form, whose size is updated; the hard
+// binding excludes the chunk header and the store, and keeps an odd store's pad byte hashed.
+
+#include "platform/c2pa/asset.hpp"
+#include "platform/c2pa/cose.hpp"
+
+namespace kestrin::c2pa {
+
+namespace {
+
+class WavFormat : public AssetFormat {
+public:
+    Binding binding() const override { return Binding::DataHash; }
+
+    void scan(const InputFile& f) override {
+        size_ = f.size();
+        if (size_ < 12) throw C2paError("not a WAV file");
+        const Bytes head = f.read(0, 12);
+        if (head.compare(0, 4, "RF64") == 0) throw C2paError("RF64 WAV files are not supported");
+        if (head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) throw C2paError("not a WAV file");
+        const std::uint64_t riff_end = 8 + le_read(head, 4, 4);
+        if (riff_end > size_) throw C2paError("WAV file is shorter than its RIFF size");
+        riff_end_ = riff_end;
+        std::uint64_t pos = 12;
+        while (pos + 8 <= riff_end_) {
+            const Bytes ch = f.read(pos, 8);
+            const std::uint64_t len = le_read(ch, 4, 4);
+            const std::uint64_t padded = 8 + len + (len & 1);
+            if (pos + 8 + len > riff_end_) throw C2paError("WAV chunk runs past the end of the file");
+            if (ch.compare(0, 4, "C2PA") == 0) {
+                if (!store_) store_ = f.read(pos + 8, static_cast<std::size_t>(len));
+                removed_.emplace_back(pos, std::min(padded, riff_end_ - pos));
+            }
+            pos += padded;
+        }
+        for (const auto& r : removed_) removed_size_ += r.second;
+    }
+
+    const std::optional<Bytes>& store() const override { return store_; }
+
+    EmbedPlan plan(std::uint64_t store_size) const override {
+        if (store_size > 0xffffffffULL) throw C2paError("manifest store too large for a WAV chunk");
+        const std::uint64_t added = 8 + store_size + (store_size & 1);
+        const std::uint64_t riff_size = riff_end_ - 8 - removed_size_ + added;
+        if (riff_size > 0xffffffffULL) throw C2paError("the stamped WAV file would exceed 4 GiB");
+
+        std::vector<Piece> insert;
+        Piece store_piece;
+        store_piece.kind = Piece::Kind::Store;
+        store_piece.length = 8 + store_size;
+        store_piece.hash = HashMode::Excluded;
+        insert.push_back(std::move(store_piece));
+        if (store_size & 1) insert.push_back(Piece::bytes(Bytes(1, '\0')));
+
+        std::vector<Piece> body = splice_pieces(size_, removed_, riff_end_, std::move(insert));
+        // The RIFF header with the new size, then the rest from offset 12.
+        Bytes header = "RIFF";
+        le_put(header, riff_size, 4);
+        header += "WAVE";
+        EmbedPlan plan;
+        plan.pieces.push_back(Piece::bytes(std::move(header)));
+        for (auto& p : body) {
+            if (p.kind == Piece::Kind::Source && p.offset < 12) {
+                if (p.offset + p.length <= 12) continue;
+                p.length -= 12 - p.offset;
+                p.offset = 12;
+            }
+            plan.pieces.push_back(std::move(p));
+        }
+        plan.wrap = [](std::string_view s) {
+            Bytes out = "C2PA";
+            le_put(out, s.size(), 4);
+            out.append(s);
+            return out;
+        };
+        return plan;
+    }
+
+private:
+    std::uint64_t size_ = 0, riff_end_ = 0, removed_size_ = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> removed_;
+    std::optional<Bytes> store_;
+};
+
+}  // namespace
+
+std::unique_ptr<AssetFormat> make_wav_format() { return std::make_unique<WavFormat>(); }
+
+}  // namespace kestrin::c2pa

@@ -1,0 +1,174 @@
+// analyze_image, analyze_audio and analyze_video through the command layer: results stored
+// with their entries, kind refusals, errors that store nothing, and the database lock left
+// free while a model runs.
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "analysis/image/image_analysis.hpp"
+#include "audit/db/database.hpp"
+#include "audit/db/entries.hpp"
+#include "lib/app_state.hpp"
+#include "lib/commands/dispatch.hpp"
+#include "lib/json.hpp"
+#include "media_support.hpp"
+#include "setup/mod/runtime.hpp"
+
+namespace kestrin {
+namespace {
+
+using namespace test;
+
+class AnalysisCommandsTest : public MediaTest {
+protected:
+    std::shared_ptr<AppState> state = make_app_state(open_audit_db_in((dir / "db").string()));
+    Dispatcher dispatcher{CommandTable::with_handlers(), CommandContext{state, std::make_shared<SetupRuntime>()}};
+
+    void SetUp() override {
+        MediaTest::SetUp();
+        fs::create_directories(dir / "db");
+        state->image_analyzer = std::make_shared<ImageAnalyzer>(test_model("const_cf=1"), test_model("const_ruvo=0,0"));
+        state->audio_analyzer = std::make_shared<AudioAnalyzer>(test_model("audio_const=2,0"));
+    }
+    Reply call(const std::string& name, const Json& args = Json::object()) { return dispatcher.call(name, args); }
+    std::int64_t record(const fs::path& file) {
+        Reply r = call("scan_file", {{"filePath", file.string()}});
+        EXPECT_TRUE(r.ok) << json::dump(r.value);
+        return r.value["id"].get<std::int64_t>();
+    }
+    Json stored(std::int64_t id) {
+        Reply r = call("get_audit_entries");
+        for (const auto& e : r.value)
+            if (e["id"] == id) return e["analysis"];
+        return "no entry";
+    }
+    std::string error(const std::string& name, std::int64_t id) {
+        Reply r = call(name, {{"entryId", id}});
+        EXPECT_FALSE(r.ok);
+        return r.value.is_string() ? r.value.get<std::string>() : json::dump(r.value);
+    }
+};
+
+TEST_F(AnalysisCommandsTest, EachCommandStoresItsResultWithTheEntry) {
+    ASSERT_EQ(run_python("from PIL import Image; Image.new('RGB', (64, 40), (200, 30, 90)).save(__import__('sys').argv[1])",
+                         {(dir / "pic.png").string()}).status, 0);
+    make_tone(dir / "tone.wav", 6);
+    make_clip(dir / "clip.mp4", 2);
+    const auto image = record(dir / "pic.png");
+    const auto audio = record(dir / "tone.wav");
+    const auto video = record(dir / "clip.mp4");
+
+    Reply r = call("analyze_image", {{"entryId", image}});
+    ASSERT_TRUE(r.ok) << json::dump(r.value);
+    EXPECT_EQ(r.value["modelName"], kImageModelName);
+    EXPECT_NEAR(r.value["aiProbability"].get<double>(), 1.0 / (1.0 + std::exp(-1.0)), 1e-6);
+    EXPECT_EQ(r.value["metadata"]["kind"], "image");
+    EXPECT_EQ(stored(image), r.value);
+
+    ::testing::internal::CaptureStderr();
+    r = call("analyze_audio", {{"entryId", audio}});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok) << json::dump(r.value);
+    EXPECT_EQ(r.value["modelName"], "deepfake-audio-detection");
+    EXPECT_EQ(r.value["metadata"]["windowsAnalyzed"], 1);
+    EXPECT_EQ(stored(audio), r.value);
+
+    r = call("analyze_video", {{"entryId", video}});
+    ASSERT_TRUE(r.ok) << json::dump(r.value);
+    EXPECT_EQ(r.value["metadata"]["kind"], "video");
+    EXPECT_EQ(r.value["metadata"]["framesPerSecondExtracted"], 2.0);
+    EXPECT_EQ(stored(video), r.value);
+    EXPECT_EQ(call("get_total_scan_count").value, 3);
+
+    // A second run analyses again and replaces the stored result.
+    state->audio_analyzer = std::make_shared<AudioAnalyzer>(test_model("audio_const_low=0,2"));
+    ::testing::internal::CaptureStderr();
+    Reply again = call("analyze_audio", {{"entryId", audio}});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(again.ok);
+    EXPECT_LT(again.value["aiProbability"].get<double>(), 0.5);
+    EXPECT_EQ(stored(audio), again.value);
+}
+
+TEST_F(AnalysisCommandsTest, WrongKindsAndMissingEntriesAreRefusedFirst) {
+    make_tone(dir / "tone.wav", 1);
+    ASSERT_EQ(run_python("from PIL import Image; Image.new('RGB', (8, 8)).save(__import__('sys').argv[1])",
+                         {(dir / "pic.png").string()}).status, 0);
+    const auto audio = record(dir / "tone.wav");
+    const auto image = record(dir / "pic.png");
+    // No models at all: a refusal must come before any model is looked for.
+    state->image_analyzer = std::make_shared<ImageAnalyzer>(dir / "none" / "cf.int8.onnx", dir / "none" / "vav.int8.onnx");
+    state->audio_analyzer = std::make_shared<AudioAnalyzer>(dir / "none" / "model.onnx");
+
+    EXPECT_EQ(error("analyze_image", audio), "invalid file type: only image files can be analyzed with this command");
+    EXPECT_EQ(error("analyze_video", audio), "invalid file type: only video files can be analyzed with this command");
+    EXPECT_EQ(error("analyze_audio", image), "invalid file type: only audio files can be analyzed with this command");
+    const auto assessment = call("save_assessment", {{"answersJson", "{}"}, {"assessmentText", "x"}});
+    ASSERT_TRUE(assessment.ok) << json::dump(assessment.value);
+    for (const char* c : {"analyze_image", "analyze_audio", "analyze_video"})
+        EXPECT_EQ(error(c, assessment.value["id"].get<std::int64_t>()).rfind("invalid file type: only ", 0), 0u) << c;
+
+    const std::string load_error = error_of([&] { state->db->with([](AuditDb& db) { return get_entry(db, 999); }); });
+    EXPECT_NE(load_error, "(no error)");
+    EXPECT_EQ(error("analyze_image", 999), load_error);
+
+    // A missing model: its path, and nothing stored.
+    EXPECT_EQ(error("analyze_image", image), "model not found: " + (dir / "none" / "cf.int8.onnx").string());
+    EXPECT_EQ(stored(image), nullptr);
+}
+
+TEST_F(AnalysisCommandsTest, AFailedAnalysisKeepsTheStoredOne) {
+    make_clip(dir / "clip.mp4", 1);
+    const auto video = record(dir / "clip.mp4");
+    Reply first = call("analyze_video", {{"entryId", video}});
+    ASSERT_TRUE(first.ok) << json::dump(first.value);
+    fs::remove(dir / "clip.mp4");
+    EXPECT_EQ(error("analyze_video", video), "analysis failed: Couldn't read media duration.");
+    EXPECT_EQ(stored(video), first.value);
+
+    // Without any tool, audio fails with the missing-tool text.
+    make_tone(dir / "tone.wav", 1);
+    const auto audio = record(dir / "tone.wav");
+    ScopedEnv path_env("PATH", (dir / "nothing").string());
+    EXPECT_EQ(error("analyze_audio", audio), std::string("analysis failed: ") + kFfmpegMissingText);
+    EXPECT_EQ(stored(audio), nullptr);
+}
+
+TEST_F(AnalysisCommandsTest, TheDatabaseAnswersWhileAModelRuns) {
+    make_tone(dir / "tone.wav", 6);
+    const auto audio = record(dir / "tone.wav");
+    state->audio_analyzer = std::make_shared<AudioAnalyzer>(test_model("slow_audio=60"));
+
+    std::atomic<bool> done{false};
+    std::promise<Reply> result;
+    ::testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(dispatcher.invoke("analyze_audio", {{"entryId", audio}}, [&](Reply r) {
+        done = true;
+        result.set_value(std::move(r));
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int answered_during = 0;
+    for (int i = 0; i < 5 && !done; ++i) {
+        Reply list = call("get_audit_entries");
+        Reply count = call("get_audit_count");
+        if (!done) {
+            EXPECT_TRUE(list.ok);
+            EXPECT_EQ(count.value, 1);
+            ++answered_during;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Reply r = result.get_future().get();
+    ::testing::internal::GetCapturedStderr();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ASSERT_TRUE(r.ok) << json::dump(r.value);
+    EXPECT_GT(answered_during, 0) << "the analysis took only "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(stored(audio), r.value);
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,185 @@
+// The update check: choosing the download entry, and fetching the manifest from loopback.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "lib/commands/dispatch.hpp"
+#include "setup/mod/update.hpp"
+#include "setup_fixture.hpp"
+
+namespace kestrin::test {
+namespace {
+
+const std::string kDeb = R"({"url":"https://dl.example/lumet.deb","signature":"d"})";
+const std::string kPlain = R"({"url":"https://dl.example/lumet.tar.gz"})";
+
+struct SelectCase {
+    const char* name;
+    std::string manifest;
+    std::optional<std::string> kind;
+    std::string reply;  // "=" : the manifest verbatim
+};
+
+std::ostream& operator<<(std::ostream& os, const SelectCase& c) { return os << c.name; }
+
+class SelectPlatform : public ::testing::TestWithParam<SelectCase> {};
+
+TEST_P(SelectPlatform, Reply) {
+    const SelectCase& c = GetParam();
+    const std::string got = select_update_platform(c.manifest, c.kind);
+    EXPECT_EQ(got, c.reply == "=" ? c.manifest : c.reply);
+}
+
+const std::string kBoth = R"({"version":"2.0.0","platforms":{"linux-x86_64-deb":)" + kDeb +
+                          R"(,"linux-x86_64":)" + kPlain + "}}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifests, SelectPlatform,
+    ::testing::Values(
+        SelectCase{"deb_install_takes_deb_entry", kBoth, "deb",
+                   kBoth.substr(0, kBoth.size() - 1) + R"(,"windows":)" + kDeb + "}"},
+        SelectCase{"other_kind_takes_plain_entry", kBoth, "appimage",
+                   kBoth.substr(0, kBoth.size() - 1) + R"(,"windows":)" + kPlain + "}"},
+        SelectCase{"no_kind_takes_plain_entry", kBoth, std::nullopt,
+                   kBoth.substr(0, kBoth.size() - 1) + R"(,"windows":)" + kPlain + "}"},
+        SelectCase{"kind_entry_with_numeric_url_is_ignored",
+                   R"({"platforms":{"linux-x86_64-deb":{"url":5},"linux-x86_64":)" + kPlain + "}}", "deb",
+                   R"({"platforms":{"linux-x86_64-deb":{"url":5},"linux-x86_64":)" + kPlain + R"(},"windows":)" +
+                       kPlain + "}"},
+        SelectCase{"no_usable_entry_is_verbatim", R"({ "version" : "2.0.0", "platforms": {"linux-x86_64-deb": {}} })",
+                   "deb", "="},
+        SelectCase{"windows_keys_are_not_ours", R"({"platforms":{"windows-x86_64":{"url":"https://x/y.msi"}}})",
+                   std::nullopt, "="},
+        SelectCase{"existing_key_replaced_in_place",
+                   R"({"windows":{"url":"old"},"version":"2","platforms":{"linux-x86_64":)" + kPlain + "}}",
+                   std::nullopt, R"({"windows":)" + kPlain + R"(,"version":"2","platforms":{"linux-x86_64":)" + kPlain +
+                                     "}}"},
+        SelectCase{"pretty_manifest_comes_back_compact",
+                   "{\n  \"version\": \"2.0.0\",\n  \"notes\": [1, 2.5, null],\n  \"platforms\": {\n"
+                   "    \"linux-x86_64\": {\"url\": \"https://dl.example/a\"}\n  }\n}\n",
+                   std::nullopt,
+                   R"({"version":"2.0.0","notes":[1,2.5,null],"platforms":{"linux-x86_64":{"url":"https://dl.example/a"}},)"
+                   R"("windows":{"url":"https://dl.example/a"}})"},
+        SelectCase{"plain_http_url_is_not_offered", R"({"platforms":{"linux-x86_64":{"url":"http://dl.example/a"}}})",
+                   std::nullopt, "="},
+        SelectCase{"not_json_is_verbatim", "<html>maintenance</html>", "deb", "="},
+        SelectCase{"array_root_is_verbatim", R"([{"platforms":{"linux-x86_64":{"url":"https://a/b"}}}])",
+                   std::nullopt, "="},
+        SelectCase{"platforms_not_an_object", R"({"platforms":["linux-x86_64"]})", std::nullopt, "="}),
+    [](const ::testing::TestParamInfo<SelectCase>& p) { return std::string(p.param.name); });
+
+// A JSON object of exactly n bytes.
+std::string manifest_of_size(std::size_t n) {
+    const std::string head = R"({"version":"2.0.0","pad":")", tail = "\"}";
+    return head + std::string(n - head.size() - tail.size(), 'p') + tail;
+}
+
+struct FetchCase {
+    const char* name;
+    std::string body;
+    std::vector<std::string> script;
+    bool ok;
+    std::string expected;  // the reply, or the error text; "=" : the body verbatim
+};
+
+std::ostream& operator<<(std::ostream& os, const FetchCase& c) { return os << c.name; }
+
+class FetchManifest : public ::testing::TestWithParam<FetchCase> {};
+
+TEST_P(FetchManifest, ReplyOrError) {
+    const FetchCase& c = GetParam();
+    SetupFixture fx;
+    fx.start_server();
+    write_file(fx.file("latest.json"), c.body);
+    fx.route("/latest.json", fx.file("latest.json"), c.script);
+    std::string got;
+    bool ok = true;
+    try {
+        got = fetch_update_manifest(fx.url("/latest.json"), std::nullopt);
+    } catch (const std::runtime_error& e) {
+        ok = false;
+        got = e.what();
+    }
+    EXPECT_EQ(ok, c.ok) << got;
+    EXPECT_EQ(got, c.expected == "=" ? c.body : c.expected);
+    const auto reqs = fx.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0]["method"], "GET");
+    EXPECT_EQ(reqs[0]["user_agent"], "Kestrin-Lumet-update-check/1.0");
+    EXPECT_EQ(reqs[0]["cache_control"], "no-cache");
+    EXPECT_TRUE(reqs[0]["range"].is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, FetchManifest,
+    ::testing::Values(
+        FetchCase{"body_of_65536_bytes", manifest_of_size(65'536), {"full"}, true, "="},
+        FetchCase{"body_of_65537_bytes", manifest_of_size(65'537), {"full"}, false, "too-big"},
+        FetchCase{"entry_added", R"({"version":"2.0.0","platforms":{"linux-x86_64":)" + kPlain + "}}", {"full"}, true,
+                  R"({"version":"2.0.0","platforms":{"linux-x86_64":)" + kPlain + R"(},"windows":)" + kPlain + "}"},
+        FetchCase{"invalid_utf8", "{\"version\":\"2\xff\"}", {"full"}, false, "invalid UTF-8 byte at index 13"},
+        FetchCase{"truncated_utf8", "{\"version\":\"\xc3", {"full"}, false, "incomplete UTF-8 sequence at index 12"},
+        FetchCase{"encoded_surrogate", "\"\xed\xa0\x80\"", {"full"}, false, "invalid UTF-8 sequence at index 1"},
+        FetchCase{"valid_utf8_not_json", "Wartung \xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", {"full"}, true, "="},
+        FetchCase{"not_modified", "{}", {"status:304"}, false, "http-304"},
+        FetchCase{"server_error", "{}", {"status:500"}, false, "http-500"},
+        FetchCase{"created_is_success", "{}", {"status:201"}, true, ""}),
+    [](const ::testing::TestParamInfo<FetchCase>& p) { return std::string(p.param.name); });
+
+TEST(FetchManifestLimits, StalledServerFailsAtTheTimeLimit) {
+    SetupFixture fx;
+    fx.start_server();
+    write_file(fx.file("latest.json"), manifest_of_size(5000));
+    fx.route("/latest.json", fx.file("latest.json"), {"stall-after:100"});
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+        fetch_update_manifest(fx.url("/latest.json"), std::nullopt, std::chrono::milliseconds(800));
+        ADD_FAILURE() << "a stalled reply succeeded";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("timed out"), std::string::npos) << what;
+    }
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST(FetchManifestLimits, NoServerIsTheClientsDescription) {
+    try {
+        fetch_update_manifest("http://127.0.0.1:1/latest.json", std::nullopt);
+        ADD_FAILURE() << "succeeded without a server";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_FALSE(what.empty());
+        EXPECT_EQ(what.rfind("http-", 0), std::string::npos) << what;
+    }
+}
+
+TEST(FetchManifestCommand, RepliesTextOrErrorString) {
+    SetupFixture fx;
+    fx.start_server();
+    write_file(fx.file("latest.json"), R"({"version":"2.0.0"})");
+    fx.route("/lumet/latest.json", fx.file("latest.json"), {"full"});
+    ScopedEnv base("KESTRIN_UPDATE_BASE", fx.url("/lumet/"));
+    EXPECT_EQ(update_manifest_url(), fx.url("/lumet/latest.json"));
+    CommandContext ctx;
+    ctx.setup = std::make_shared<SetupRuntime>();
+    Dispatcher d(CommandTable::with_handlers(), ctx);
+    Reply r = d.call("fetch_update_manifest", Json::object());
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.value, Json(R"({"version":"2.0.0"})"));
+
+    ScopedEnv missing("KESTRIN_UPDATE_BASE", fx.url("/nowhere"));
+    r = d.call("fetch_update_manifest", Json::object());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.value, Json("http-404"));
+}
+
+TEST(UpdateAddress, BuiltInDefaultIsHttps) {
+    ScopedEnv base("KESTRIN_UPDATE_BASE", std::nullopt);
+    EXPECT_EQ(update_manifest_url().rfind("https://", 0), 0u);
+    EXPECT_NE(update_manifest_url().find("/latest.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrin::test
