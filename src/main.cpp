@@ -4,10 +4,13 @@
 #include "platform/shell/shell.hpp"
 #endif
 
-int main() {
+int main(int argc, char** argv) {
 #ifdef KESTRIN_HAVE_SHELL
+    if (!kestrin::shell::set_command_line(argc, argv)) return 2;
     return kestrin::run(kestrin::shell::run_shell);
 #else
+    (void)argc;
+    (void)argv;
     return kestrin::run(nullptr);
 #endif
 }

@@ -1,0 +1,27 @@
+#pragma once
+// The desktop shell on GTK 3 + WebKitGTK: the main window, the embedded front end under the
+// application's own scheme, the command bridge, events, drag-and-drop, dialogs and opener.
+
+#include <functional>
+#include <memory>
+
+#include "lib/commands/dispatch.hpp"
+
+namespace kestrin::shell {
+
+struct Options {
+    // Lets WebKitWebDriver control the main view (command-line flag --automation).
+    bool automation = false;
+    // Called once when the first page has drawn its first frame (benchmarks only).
+    std::function<void()> on_first_frame;
+};
+
+// Reads the command line; prints the reason and returns false for an argument it does not know.
+bool set_command_line(int argc, char** argv);
+
+// Builds the application context, shows the main window and runs the event loop until the
+// window closes. Throws std::exception when the shell cannot run (no display).
+int run_shell(std::shared_ptr<Dispatcher> dispatcher);
+int run_shell_with(std::shared_ptr<Dispatcher> dispatcher, const Options& options);
+
+}  // namespace kestrin::shell

@@ -1,0 +1,166 @@
+// The real main window: its page, the bridge, the permission rules, its size and storage.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync, chmodSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { App, Home, TITLE } from './lib/harness.mjs';
+import { sleep } from './lib/webdriver.mjs';
+
+const ARTIFACTS = process.env.KESTRIN_E2E_ARTIFACTS;
+
+describe('main window', () => {
+  let home;
+  let app;
+  before(async () => {
+    home = new Home();
+    app = await App.start(home);
+  });
+  after(async () => {
+    await app?.stop();
+    home?.remove();
+  });
+
+  test('shows the front end from the application origin', async () => {
+    const s = app.session;
+    assert.equal(await s.execute('return document.title'), TITLE);
+    assert.equal(await s.execute('return location.origin'), 'app://localhost');
+    assert.equal(await s.execute('return isSecureContext'), true);
+    const heading = await s.find('h1');
+    assert.equal(await s.text(heading), 'Kestrin LUMET');
+    assert.equal(s.capabilities.browserName, TITLE);
+    assert.equal(s.capabilities.browserVersion, '1.1.2');
+  });
+
+  test('answers program commands and the version through the bridge', async () => {
+    const s = app.session;
+    assert.deepEqual(await s.invoke('get_audit_count'), { ok: true, value: 0 });
+    assert.deepEqual(await s.invoke('plugin:app|version'), { ok: true, value: '1.1.2' });
+    const unknown = await s.invoke('no_such_command');
+    assert.equal(unknown.ok, false);
+    assert.match(unknown.error, /no_such_command/);
+  });
+
+  test('takes bridge messages only through the page channel of the main frame', async () => {
+    const s = app.session;
+    const post = (where, message) => s.executeAsync(
+      `const [where, message, done] = arguments;
+       const send = (w) => w.webkit.messageHandlers.kestrin.postMessage(message)
+         .then((v) => done('answered ' + v), (e) => done('refused: ' + e.message));
+       if (where === 'main') { send(window); return; }
+       const f = document.createElement('iframe');
+       f.srcdoc = '<p>frame</p>';
+       f.onload = () => { send(f.contentWindow); f.remove(); };
+       document.body.append(f);`, where, message);
+    const plain = JSON.stringify({ cmd: 'get_audit_count', args: {} });
+    assert.equal(await post('main', plain), 'refused: bridge message refused');
+    assert.equal(await post('main', { cmd: 'get_audit_count', args: {} }), 'refused: bridge message refused');
+    assert.equal(await post('frame', plain), 'refused: bridge message refused');
+    assert.deepEqual(await s.invoke('get_audit_count'), { ok: true, value: 0 });
+  });
+
+  test('refuses plug-in commands outside the grant, and the window stays', async () => {
+    const s = app.session;
+    const before = app.geometry();
+    for (const cmd of ['plugin:window|set_title', 'plugin:window|close', 'plugin:webview|create_webview_window',
+      'plugin:opener|reveal_item_in_dir', 'plugin:shell|execute']) {
+      const r = await s.invoke(cmd, { value: 'x' });
+      assert.deepEqual(r, { ok: false, error: `Command ${cmd} not allowed by ACL` });
+    }
+    await sleep(200);
+    assert.equal(await s.execute('return document.title'), TITLE);
+    assert.deepEqual(app.geometry(), before);
+  });
+
+  test('open_url opens only web, mail and telephone addresses', async () => {
+    const s = app.session;
+    for (const url of ['file:///etc/passwd', 'javascript:alert(1)', 'JavaScript:alert(1)', 'data:text/html,x',
+      'app://localhost/index.html', 'ftp://example.com/', 'https:no-slashes']) {
+      const r = await s.invoke('plugin:opener|open_url', { url });
+      assert.deepEqual(r, { ok: false, error: `Not allowed to open url ${url}` }, url);
+    }
+    assert.equal(await s.execute('return location.href'), 'app://localhost/index.html');
+    const url = 'https://example.com/a?b=c#d';
+    assert.deepEqual(await s.invoke('plugin:opener|open_url', { url }), { ok: true, value: null });
+    await s.waitFor(() => home.opened().includes(url), 'the default program to receive the address');
+  });
+
+  test('open_path opens a report that was written and nothing else', async () => {
+    const s = app.session;
+    const report = join(home.downloads, 'kestrin-report-entry-7-1767225600.pdf');
+    writeFileSync(report, '%PDF-1.7\n%%EOF\n');
+    const tool = join(home.downloads, 'kestrin-report-entry-8-1767225600.pdf.sh');
+    writeFileSync(tool, '#!/bin/sh\n');
+    chmodSync(tool, 0o755);
+    const elsewhere = join(home.dir, 'kestrin-report-entry-7-1767225600.pdf');
+    writeFileSync(elsewhere, '%PDF-1.7\n');
+    for (const path of [tool, elsewhere, '/bin/sh', `${home.downloads}/../Downloads/kestrin-report-entry-7-1767225600.pdf`,
+      join(home.downloads, 'kestrin-report-entry-9-1767225600.pdf')]) {
+      const r = await s.invoke('plugin:opener|open_path', { path });
+      assert.deepEqual(r, { ok: false, error: `Not allowed to open path ${path}` }, path);
+    }
+    assert.deepEqual(await s.invoke('plugin:opener|open_path', { path: report }), { ok: true, value: null });
+    await s.waitFor(() => home.opened().some((l) => l.endsWith('kestrin-report-entry-7-1767225600.pdf')), 'the report to open');
+    assert.ok(!home.opened().some((l) => l.includes('.sh') || l === '/bin/sh' || l.startsWith(elsewhere)));
+  });
+
+  test('a link that opens a new window goes to the default program; a same-page link does not', async () => {
+    const s = app.session;
+    await s.execute(`
+      const a = document.createElement('a'); a.id = 'ext'; a.href = 'https://example.org/help'; a.target = '_blank';
+      a.textContent = 'external'; document.body.prepend(a);
+      const b = document.createElement('a'); b.id = 'same'; b.href = '#section'; b.textContent = 'same';
+      document.body.prepend(b);`);
+    await s.click(await s.find('#same'));
+    await s.click(await s.find('#ext'));
+    await s.waitFor(() => home.opened().includes('https://example.org/help'), 'the link to reach the default program');
+    assert.ok(!home.opened().some((l) => l.includes('#section')));
+    assert.equal(await s.execute('return location.href'), 'app://localhost/index.html#section');
+  });
+
+  test('pages cannot navigate the window away or open windows', async () => {
+    const s = app.session;
+    const before = home.opened().length;
+    await s.execute(`
+      window.open('https://example.net/popup');
+      location.assign('https://example.net/away');`);
+    await sleep(500);
+    await s.execute("location.href = 'file:///etc/passwd'");
+    await sleep(500);
+    assert.match(await s.execute('return location.href'), /^app:\/\/localhost\/index\.html/);
+    assert.equal(await s.execute('return document.title'), TITLE);
+    assert.deepEqual(home.opened().slice(before), [], 'script navigation is not a link the person followed');
+    assert.deepEqual(await s.invoke('get_audit_count'), { ok: true, value: 0 });
+  });
+
+  test('opens at 1100 x 720, centred, and cannot be made smaller than 900 x 600', async () => {
+    const g = app.geometry();
+    assert.equal(g.width, 1100);
+    assert.equal(g.height, 720);
+    const screen = execFileSync('xwininfo', ['-root'], { encoding: 'utf8' });
+    const sw = Number(/Width:\s+(\d+)/.exec(screen)[1]);
+    const sh = Number(/Height:\s+(\d+)/.exec(screen)[1]);
+    assert.ok(Math.abs(g.x - (sw - 1100) / 2) <= 1 && Math.abs(g.y - (sh - 720) / 2) <= 1, JSON.stringify(g));
+    const hints = execFileSync('xprop', ['-id', app.windowId(), 'WM_NORMAL_HINTS'], { encoding: 'utf8' });
+    assert.match(hints, /minimum size: 900 by 600/);
+    const s = app.session;
+    await s.cmd('POST', '/window/rect', { width: 500, height: 400 });
+    await sleep(300);
+    const r = await s.cmd('GET', '/window/rect');
+    assert.ok(r.width >= 900 && r.height >= 600, JSON.stringify(r));
+    await s.cmd('POST', '/window/rect', { width: 1100, height: 720 });
+  });
+
+  test('saves a screenshot of the window', async () => {
+    if (!ARTIFACTS) return;
+    mkdirSync(ARTIFACTS, { recursive: true });
+    const file = join(ARTIFACTS, 'main-window.png');
+    execFileSync('import', ['-window', app.windowId(), file]);
+    const png = (await import('node:fs')).readFileSync(file);
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    const page = await app.session.cmd('GET', '/screenshot');
+    writeFileSync(join(ARTIFACTS, 'main-page.png'), Buffer.from(page, 'base64'));
+  });
+});
