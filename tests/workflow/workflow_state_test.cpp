@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "workflow/orchestrator/workflow_state.hpp"
@@ -33,13 +34,20 @@ TEST(WorkflowState, TableHandsOutCopiesAndNamesMissingIds) {
     copy.file_path = "/changed";
     EXPECT_EQ(get_workflow(table, "a").file_path, "/x");
     for (const std::string id : {"", "b", "A"}) {
-        try {
-            get_workflow(table, id);
-            FAIL();
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.display(), "internal error: workflow not found: " + id);
+        for (const auto& lookup : {std::function<void()>([&] { get_workflow(table, id); }),
+                                   std::function<void()>([&] { workflow_lock(table, id); })}) {
+            try {
+                lookup();
+                FAIL() << id;
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.display(), "internal error: workflow not found: " + id);
+            }
         }
     }
+    // Unknown ids leave no lock behind; a known one keeps the same lock.
+    EXPECT_TRUE(table.flow_locks.empty());
+    EXPECT_EQ(workflow_lock(table, "a"), workflow_lock(table, "a"));
+    EXPECT_EQ(table.flow_locks.size(), 1u);
 }
 
 TEST(WorkflowState, UuidsAreVersion4AndDistinct) {

@@ -96,6 +96,8 @@ void put_workflow(WorkflowTable& table, const WorkflowState& state) {
 
 std::shared_ptr<std::mutex> workflow_lock(WorkflowTable& table, const std::string& workflow_id) {
     std::lock_guard<std::mutex> lock(table.mutex);
+    // Only flows that exist get a lock, so unknown ids leave nothing behind.
+    if (!table.workflows.contains(workflow_id)) throw workflow_not_found(workflow_id);
     auto& m = table.flow_locks[workflow_id];
     if (!m) m = std::make_shared<std::mutex>();
     return m;

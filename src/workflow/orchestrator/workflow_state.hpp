@@ -67,7 +67,8 @@ struct WorkflowTable {
 // Deep copy of the stored state, or Internal "workflow not found: <id>".
 WorkflowState get_workflow(WorkflowTable& table, const std::string& workflow_id);
 void put_workflow(WorkflowTable& table, const WorkflowState& state);
-// The lock that orders the commands of one flow (created on first use).
+// The lock that orders the commands of one flow (created on first use); Internal
+// "workflow not found: <id>" for an id not in the table.
 std::shared_ptr<std::mutex> workflow_lock(WorkflowTable& table, const std::string& workflow_id);
 
 AppError workflow_not_found(const std::string& workflow_id);
