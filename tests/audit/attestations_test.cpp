@@ -421,6 +421,39 @@ TEST_F(Attestations, ListsAreOrderedAndSkipUnreadableRows) {
     EXPECT_EQ(error("verify_attestation", {{"attestationId", 4}}), "internal error: unknown attestation kind: approve");
 }
 
+// The complete list reads the same rows in the same order, but a failure while stepping is an
+// error instead of a shorter (here empty) list.
+TEST_F(Attestations, CompleteListIsTheListOrAnError) {
+    exec("INSERT INTO attestations (linked_entry_id, kind, signer_public_key_hex, signature_hex, created_at) VALUES "
+         "(" + std::to_string(analysed) + ", 'annotate', 'k', 's', 20), "
+         "(" + std::to_string(analysed) + ", 'approve', 'k', 's', 10), "
+         "(" + std::to_string(analysed) + ", 'confirm', 'k', 's', 20), "
+         "(" + std::to_string(analysed) + ", 'correct_to_ai', 'k', 's', 5)");
+    auto ids = [](const std::vector<Attestation>& list) {
+        std::vector<std::int64_t> out;
+        for (const auto& a : list) out.push_back(a.id);
+        return out;
+    };
+    const auto complete = with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analysed); });
+    EXPECT_EQ(ids(complete), (std::vector<std::int64_t>{4, 1, 3})) << "unknown kind left out, equal times by id";
+    EXPECT_EQ(ids(complete), ids(with_db([&](AuditDb& db) { return attestations_for_entry(db, analysed); })));
+    ASSERT_NE(latest_attestation(complete), nullptr);
+    EXPECT_EQ(latest_attestation(complete)->id, 3);
+
+    // Reading row 3 overflows while the rows are stepped.
+    exec("ALTER TABLE attestations RENAME TO stored_attestations");
+    exec("CREATE VIEW attestations AS SELECT id, linked_entry_id, kind, reason, signer_public_key_hex, "
+         "signature_hex, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE created_at END AS created_at "
+         "FROM stored_attestations");
+    EXPECT_TRUE(with_db([&](AuditDb& db) { return attestations_for_entry(db, analysed); }).empty());
+    try {
+        with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analysed); });
+        ADD_FAILURE() << "a failed step gave a list";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), AppError::Kind::Database) << e.detail();
+    }
+}
+
 // Declarations made at the same time from several threads, with files recorded in between,
 // all chain correctly and all verify.
 TEST_F(Attestations, ConcurrentDeclarationsChainCorrectly) {

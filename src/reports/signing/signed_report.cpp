@@ -87,7 +87,7 @@ SignedReport render_signed(const char* title_key, std::string_view language, con
 
 }  // namespace
 
-SignedReport render_signed_entry_report(const AuditEntry& entry, const std::vector<ReportAttestation>& attestations,
+SignedReport render_signed_entry_report(const AuditEntry& entry, const std::vector<Attestation>& attestations,
                                         std::string_view signer_display_name, std::string_view language,
                                         const std::string& public_key_hex, ReportIdentity& identity) {
     return render_signed("doc_title_entry", language, public_key_hex, identity, [&](const ReportContext& ctx) {
