@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audit/db/entries.hpp"
+#include "crypto/encoding.hpp"
 #include "lib/app_error.hpp"
 
 namespace kestrin {
@@ -53,15 +54,7 @@ struct Fd {
 
 }  // namespace
 
-std::string to_hex(const unsigned char* data, std::size_t size) {
-    static const char* kDigits = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        out[2 * i] = kDigits[data[i] >> 4];
-        out[2 * i + 1] = kDigits[data[i] & 15];
-    }
-    return out;
-}
+std::string to_hex(const unsigned char* data, std::size_t size) { return hex_encode(data, size); }
 
 std::string sha256_hex(std::string_view bytes) {
     unsigned char md[32];
