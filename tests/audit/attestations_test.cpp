@@ -389,15 +389,7 @@ TEST_F(Attestations, OnlyTheCurrentIdentityVerifies) {
 
 TEST_F(Attestations, ListsAreOrderedAndSkipUnreadableRows) {
     auto put = [&](std::int64_t entry, const char* kind, std::int64_t at) {
-        with_db([&](AuditDb& db) {
-            db.prepare(
-                  "INSERT INTO attestations (linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, "
-                  "created_at) VALUES (?1, ?2, NULL, 'k', 's', ?3)")
-                .bind(1, entry)
-                .bind(2, kind)
-                .bind(3, at)
-                .run();
-        });
+        add_declaration(entry, kind, at, std::nullopt, "k", "s");
     };
     put(recorded, "confirm", 30);   // id 1
     put(analysed, "annotate", 20);  // id 2
@@ -424,11 +416,10 @@ TEST_F(Attestations, ListsAreOrderedAndSkipUnreadableRows) {
 // The complete list reads the same rows in the same order, but a failure while stepping is an
 // error instead of a shorter (here empty) list.
 TEST_F(Attestations, CompleteListIsTheListOrAnError) {
-    exec("INSERT INTO attestations (linked_entry_id, kind, signer_public_key_hex, signature_hex, created_at) VALUES "
-         "(" + std::to_string(analysed) + ", 'annotate', 'k', 's', 20), "
-         "(" + std::to_string(analysed) + ", 'approve', 'k', 's', 10), "
-         "(" + std::to_string(analysed) + ", 'confirm', 'k', 's', 20), "
-         "(" + std::to_string(analysed) + ", 'correct_to_ai', 'k', 's', 5)");
+    add_declaration(analysed, "annotate", 20);      // id 1
+    add_declaration(analysed, "approve", 10);       // id 2, unknown kind
+    add_declaration(analysed, "confirm", 20);       // id 3
+    add_declaration(analysed, "correct_to_ai", 5);  // id 4
     auto ids = [](const std::vector<Attestation>& list) {
         std::vector<std::int64_t> out;
         for (const auto& a : list) out.push_back(a.id);
