@@ -44,6 +44,16 @@ Verdict verdict_from_score(float score) {
     return Verdict::LikelyAuthentic;
 }
 
+AnalysisResult scored_analysis_result(std::string model_name, std::string model_version, float ai_score) {
+    AnalysisResult r;
+    r.model_name = std::move(model_name);
+    r.model_version = std::move(model_version);
+    r.ai_probability = ai_score;
+    r.authentic_probability = 1.0f - ai_score;
+    r.verdict = verdict_from_score(ai_score);
+    return r;
+}
+
 namespace {
 
 Json metadata_to_json(const MediaMetadata& m) {

@@ -46,6 +46,10 @@ struct AnalysisResult {
     MediaMetadata metadata = ImageMetadata{};
 };
 
+// A result from a model's AI score: the authentic probability is its complement and the verdict
+// verdict_from_score's; the time, note and metadata are left at their defaults.
+AnalysisResult scored_analysis_result(std::string model_name, std::string model_version, float ai_score);
+
 Json analysis_result_to_json(const AnalysisResult& r);
 std::string serialize_analysis_result(const AnalysisResult& r);  // compact
 std::optional<AnalysisResult> analysis_result_from_json(const Json& v);

@@ -4,19 +4,19 @@
 
 namespace kestrin {
 
-namespace {
-
-int hex_value(char c) {
+int hex_digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
+namespace {
+
 // Decodes into out (already sized to text.size() / 2); gives the error text or empty.
 std::string decode_into(std::string_view text, unsigned char* out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (hex_value(text[i]) < 0) {
+        if (hex_digit_value(text[i]) < 0) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             std::string shown = c >= 0x20 && c < 0x7f ? std::string(1, text[i]) : "\\x" + hex_encode(&c, 1);
             return "invalid character '" + shown + "' at position " + std::to_string(i);
@@ -24,7 +24,7 @@ std::string decode_into(std::string_view text, unsigned char* out) {
     }
     if (text.size() % 2 != 0) return "odd number of digits";
     for (std::size_t i = 0; i < text.size() / 2; ++i)
-        out[i] = static_cast<unsigned char>(hex_value(text[2 * i]) * 16 + hex_value(text[2 * i + 1]));
+        out[i] = static_cast<unsigned char>(hex_digit_value(text[2 * i]) * 16 + hex_digit_value(text[2 * i + 1]));
     return {};
 }
 

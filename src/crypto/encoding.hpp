@@ -14,6 +14,9 @@ namespace kestrin {
 // Lower-case hexadecimal.
 std::string hex_encode(const unsigned char* data, std::size_t size);
 
+// The value of one hexadecimal digit in either case; -1 for any other character.
+int hex_digit_value(char c);
+
 // Digits in either case. Gives the decoder's error text on failure
 // ("odd number of digits", "invalid character 'x' at position 3").
 struct HexDecoded {

@@ -389,15 +389,7 @@ TEST_F(Attestations, OnlyTheCurrentIdentityVerifies) {
 
 TEST_F(Attestations, ListsAreOrderedAndSkipUnreadableRows) {
     auto put = [&](std::int64_t entry, const char* kind, std::int64_t at) {
-        with_db([&](AuditDb& db) {
-            db.prepare(
-                  "INSERT INTO attestations (linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, "
-                  "created_at) VALUES (?1, ?2, NULL, 'k', 's', ?3)")
-                .bind(1, entry)
-                .bind(2, kind)
-                .bind(3, at)
-                .run();
-        });
+        add_declaration(entry, kind, at, std::nullopt, "k", "s");
     };
     put(recorded, "confirm", 30);   // id 1
     put(analysed, "annotate", 20);  // id 2
@@ -419,6 +411,38 @@ TEST_F(Attestations, ListsAreOrderedAndSkipUnreadableRows) {
     EXPECT_EQ(all, (std::vector<std::int64_t>{3, 2, 5, 1})) << "analysed comes before recorded";
     EXPECT_EQ(ok("get_attestations_for_entry", {{"entryId", recorded}})[0]["kind"], "correctToAi");
     EXPECT_EQ(error("verify_attestation", {{"attestationId", 4}}), "internal error: unknown attestation kind: approve");
+}
+
+// The complete list reads the same rows in the same order, but a failure while stepping is an
+// error instead of a shorter (here empty) list.
+TEST_F(Attestations, CompleteListIsTheListOrAnError) {
+    add_declaration(analysed, "annotate", 20);      // id 1
+    add_declaration(analysed, "approve", 10);       // id 2, unknown kind
+    add_declaration(analysed, "confirm", 20);       // id 3
+    add_declaration(analysed, "correct_to_ai", 5);  // id 4
+    auto ids = [](const std::vector<Attestation>& list) {
+        std::vector<std::int64_t> out;
+        for (const auto& a : list) out.push_back(a.id);
+        return out;
+    };
+    const auto complete = with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analysed); });
+    EXPECT_EQ(ids(complete), (std::vector<std::int64_t>{4, 1, 3})) << "unknown kind left out, equal times by id";
+    EXPECT_EQ(ids(complete), ids(with_db([&](AuditDb& db) { return attestations_for_entry(db, analysed); })));
+    ASSERT_NE(latest_attestation(complete), nullptr);
+    EXPECT_EQ(latest_attestation(complete)->id, 3);
+
+    // Reading row 3 overflows while the rows are stepped.
+    exec("ALTER TABLE attestations RENAME TO stored_attestations");
+    exec("CREATE VIEW attestations AS SELECT id, linked_entry_id, kind, reason, signer_public_key_hex, "
+         "signature_hex, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE created_at END AS created_at "
+         "FROM stored_attestations");
+    EXPECT_TRUE(with_db([&](AuditDb& db) { return attestations_for_entry(db, analysed); }).empty());
+    try {
+        with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analysed); });
+        ADD_FAILURE() << "a failed step gave a list";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), AppError::Kind::Database) << e.detail();
+    }
 }
 
 // Declarations made at the same time from several threads, with files recorded in between,

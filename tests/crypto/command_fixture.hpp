@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "audit/db/database.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
@@ -36,6 +40,23 @@ protected:
     template <typename F>
     auto with_db(F&& f) {
         return state->db->with(std::forward<F>(f));
+    }
+    // A declaration row written straight into the store; no signature is made or checked.
+    void add_declaration(std::int64_t entry_id, const std::string& kind, std::int64_t created_at,
+                         const std::optional<std::string>& reason = std::nullopt,
+                         const std::string& signer_public_key_hex = "aa", const std::string& signature_hex = "bb") {
+        with_db([&](AuditDb& db) {
+            db.prepare(
+                  "INSERT INTO attestations (linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, "
+                  "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+                .bind(1, entry_id)
+                .bind(2, kind)
+                .bind(3, reason)
+                .bind(4, signer_public_key_hex)
+                .bind(5, signature_hex)
+                .bind(6, created_at)
+                .run();
+        });
     }
 };
 

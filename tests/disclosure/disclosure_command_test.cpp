@@ -7,40 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "audit/db/database.hpp"
 #include "audit/db/entries.hpp"
+#include "crypto/command_fixture.hpp"
 #include "disclosure/generator/generator.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
-#include "lib/app_state.hpp"
-#include "lib/commands/dispatch.hpp"
-#include "setup/mod/runtime.hpp"
-#include "support/test_support.hpp"
 
 namespace kestrin {
 namespace {
 
 constexpr const char* kSha = "3f9a2c71d04be8aa0c8a1f3b6e2d9c4b7a5f1e0d3c2b1a09f8e7d6c5b4a39281";
 
-class DisclosureCommand : public ::testing::Test {
+class DisclosureCommand : public test::CommandFixture {
 protected:
-    test::TempDir dir;
-    std::shared_ptr<AppState> state = make_app_state(open_audit_db_in(dir.path()));
-    Dispatcher dispatcher{CommandTable::with_handlers(), CommandContext{state, std::make_shared<SetupRuntime>()}};
-
-    Reply call(const Json& args) { return dispatcher.call("generate_disclosures_for_entry", args); }
+    static constexpr const char* kCommand = "generate_disclosures_for_entry";
+    Reply call(const Json& args) { return CommandFixture::call(kCommand, args); }
     Json ok(std::int64_t id, const std::string& language) {
-        Reply r = call({{"entryId", id}, {"language", language}});
-        EXPECT_TRUE(r.ok) << json::dump(r.value);
-        return r.value;
+        return CommandFixture::ok(kCommand, {{"entryId", id}, {"language", language}});
     }
-    std::string error(const Json& args) {
-        Reply r = call(args);
-        EXPECT_FALSE(r.ok) << json::dump(r.value);
-        return r.value.is_string() ? r.value.get<std::string>() : json::dump(r.value);
-    }
+    std::string error(const Json& args) { return CommandFixture::error(kCommand, args); }
 
     std::int64_t entry(FileType type, std::optional<Verdict> verdict = std::nullopt, const char* sha = kSha) {
-        return state->db->with([&](AuditDb& db) {
+        return with_db([&](AuditDb& db) {
             const auto e = insert_entry(db, "file", "/tmp/file", 10, type, sha);
             if (verdict) {
                 AnalysisResult r;
@@ -50,18 +37,6 @@ protected:
                 save_analysis(db, e.id, r);
             }
             return e.id;
-        });
-    }
-    // A declaration row as the attestation store writes it; the signature plays no part here.
-    void declare(std::int64_t entry_id, const std::string& kind, std::int64_t created_at) {
-        state->db->with([&](AuditDb& db) {
-            db.prepare(
-                  "INSERT INTO attestations (linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, "
-                  "created_at) VALUES (?1, ?2, NULL, 'aa', 'bb', ?3)")
-                .bind(1, entry_id)
-                .bind(2, kind)
-                .bind(3, created_at)
-                .run();
         });
     }
 };
@@ -105,8 +80,8 @@ TEST_F(DisclosureCommand, LatestDeclarationDecides) {
         SCOPED_TRACE(c.name);
         const auto id = entry(FileType::Image, c.analysis);
         const auto other = entry(FileType::Image, c.analysis);
-        for (const auto& r : c.rows) declare(id, r.kind, r.at);
-        declare(other, "correct_to_ai", 10'000);
+        for (const auto& r : c.rows) add_declaration(id, r.kind, r.at);
+        add_declaration(other, "correct_to_ai", 10'000);
         const Json set = ok(id, "en");
         EXPECT_EQ(set["verdict"], c.verdict);
         if (c.first_caption_start == nullptr) {
@@ -124,7 +99,7 @@ TEST_F(DisclosureCommand, RepliesInFull) {
     const auto& en = templates_for_language("en");
 
     const auto authentic = entry(FileType::Video);
-    declare(authentic, "correct_to_authentic", 100);
+    add_declaration(authentic, "correct_to_authentic", 100);
     EXPECT_EQ(json::dump(ok(authentic, "pt")),
               std::string(R"({"verdict":"likelyauthentic","language":"pt","platforms":[],"authenticNote":")") +
                   std::string(en.authentic_note_declared) +
@@ -135,7 +110,7 @@ TEST_F(DisclosureCommand, RepliesInFull) {
               R"({"verdict":"leansauthentic","language":"de","platforms":[],"authenticNote":"Die KI-Prüfung hat keine eindeutigen Anzeichen für KI gefunden. Das ist ein Hinweis, kein Beweis. Ob eine Kennzeichnung nötig ist, hängt davon ab, wie die Datei entstanden ist, und das wissen Sie.","attestationNote":null})");
 
     const auto audio = entry(FileType::Audio, Verdict::LikelyAi);
-    declare(audio, "confirm", 100);
+    add_declaration(audio, "confirm", 100);
     const Json set = ok(audio, "en");
     const std::string note = "This disclosure reflects your attestation that the content is AI-generated.";
     const std::string explanation = note + " " + std::string(en.explanation_ai_audio);
@@ -159,8 +134,8 @@ TEST_F(DisclosureCommand, RepliesInFull) {
 // record and declarations stored against it.
 TEST_F(DisclosureCommand, AssessmentEntry) {
     const auto id = entry(FileType::Assessment, Verdict::LikelyAi);
-    declare(id, "correct_to_ai", 100);
-    state->db->with([](AuditDb& db) { db.exec("DROP TABLE attestations"); });
+    add_declaration(id, "correct_to_ai", 100);
+    with_db([](AuditDb& db) { db.exec("DROP TABLE attestations"); });
     EXPECT_EQ(json::dump(ok(id, "it")),
               R"({"verdict":"assessment","language":"it","platforms":[],"authenticNote":null,"attestationNote":null})");
 }
@@ -174,7 +149,7 @@ TEST_F(DisclosureCommand, Errors) {
               "invalid args `language` for command `generate_disclosures_for_entry`: expected a string, got null");
 
     const auto id = entry(FileType::Image, Verdict::LikelyAi);
-    state->db->with([](AuditDb& db) { db.exec("DROP TABLE attestations"); });
+    with_db([](AuditDb& db) { db.exec("DROP TABLE attestations"); });
     EXPECT_TRUE(error({{"entryId", id}, {"language", "en"}}).starts_with("database error: no such table: attestations"));
 }
 
@@ -208,8 +183,8 @@ TEST_F(DisclosureCommand, EveryVerdictDeclarationMediaAndLanguage) {
                 std::snprintf(sha, sizeof sha, "%08x%056d", 0x9e3779b9u * static_cast<unsigned>(++n), 0);
                 const auto id = entry(type, analysis, sha);
                 if (kind.latest) {
-                    declare(id, kind.older, 100);
-                    declare(id, kind.latest, 200);
+                    add_declaration(id, kind.older, 100);
+                    add_declaration(id, kind.latest, 200);
                 }
                 for (const char* language : languages) {
                     Reply r = call({{"entryId", id}, {"language", language}});
@@ -243,7 +218,7 @@ TEST_F(DisclosureCommand, CountsAgreeWithAnIndependentCount) {
     for (FileType type : {FileType::Image, FileType::Audio, FileType::Video})
         for (const auto& g : groups) {
             const auto id = entry(type, g.analysis);
-            if (g.kind) declare(id, g.kind, 100);
+            if (g.kind) add_declaration(id, g.kind, 100);
             for (const char* language : {"en", "de", "fr", "it", "es"}) sets.push_back(ok(id, language));
         }
     ASSERT_EQ(sets.size(), 45u);

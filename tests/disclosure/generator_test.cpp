@@ -11,7 +11,7 @@
 namespace kestrin {
 namespace {
 
-using K = DeclarationKind;
+using K = AttestationKind;
 using V = Verdict;
 
 constexpr const char* kSha = "3f9a2c71d04be8aa0c8a1f3b6e2d9c4b7a5f1e0d3c2b1a09f8e7d6c5b4a39281";

@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audit/db/database.hpp"
 #include "audit/db/entries.hpp"
-#include "lib/app_state.hpp"
-#include "lib/commands/dispatch.hpp"
-#include "platform/protected_storage/protected_storage.hpp"
-#include "setup/mod/runtime.hpp"
+#include "crypto/command_fixture.hpp"
 #include "support/loopback_server.hpp"
 #include "support/test_support.hpp"
 
@@ -22,12 +18,8 @@ namespace kestrin::test {
 
 namespace fs = std::filesystem;
 
-class NetworkFixture : public ::testing::Test {
+class NetworkFixture : public CommandFixture {
 protected:
-    TempDir dir;
-    platform::ScopedMasterKeyStore keys{platform::memory_key_store()};
-    std::shared_ptr<AppState> state = make_app_state(open_audit_db_in(dir.path()));
-    Dispatcher dispatcher{CommandTable::with_handlers(), CommandContext{state, std::make_shared<SetupRuntime>()}};
     fs::path script_file = dir / "script.json";
     fs::path log_file = dir / "requests.jsonl";
     Json script_json = Json::object();
@@ -55,22 +47,6 @@ protected:
         return out;
     }
 
-    Reply call(const std::string& name, const Json& args = Json::object()) { return dispatcher.call(name, args); }
-    Json ok(const std::string& name, const Json& args = Json::object()) {
-        Reply r = call(name, args);
-        EXPECT_TRUE(r.ok) << name << ": " << json::dump(r.value);
-        return r.value;
-    }
-    std::string error(const std::string& name, const Json& args = Json::object()) {
-        Reply r = call(name, args);
-        EXPECT_FALSE(r.ok) << name << " succeeded: " << json::dump(r.value);
-        return r.value.is_string() ? r.value.get<std::string>() : json::dump(r.value);
-    }
-    template <typename F>
-    auto with_db(F&& f) {
-        return state->db->with(std::forward<F>(f));
-    }
-
     std::string make_identity() { return ok("generate_identity")["publicKeyHex"].get<std::string>(); }
 
     // A recorded file with an optional analysis.
@@ -81,22 +57,21 @@ protected:
             return e.id;
         });
     }
-    // A declaration row as the declarations store keeps it.
-    void add_declaration(std::int64_t entry_id, const std::string& kind, std::int64_t created_at) {
-        with_db([&](AuditDb& db) {
-            db.prepare(
-                  "INSERT INTO attestations (linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, "
-                  "created_at) VALUES (?1, ?2, NULL, 'aa', 'bb', ?3)")
-                .bind(1, entry_id)
-                .bind(2, kind)
-                .bind(3, created_at)
-                .run();
-        });
-    }
     void sql(const std::string& statement) {
         with_db([&](AuditDb& db) { db.exec(statement); });
     }
 };
+
+// The reply's outcome and its compact JSON or error text; `reply` is a prefix when it ends in "...".
+inline void expect_reply(const Reply& r, bool ok, const std::string& reply) {
+    EXPECT_EQ(r.ok, ok) << json::dump(r.value);
+    const std::string got = r.ok ? json::dump(r.value) : r.value.get<std::string>();
+    if (reply.size() > 3 && reply.compare(reply.size() - 3, 3, "...") == 0) {
+        EXPECT_EQ(got.rfind(reply.substr(0, reply.size() - 3), 0), 0u) << got;
+    } else {
+        EXPECT_EQ(got, reply);
+    }
+}
 
 inline AnalysisResult analysis_with(Verdict v, const std::string& model = "deepfake-audio-detection") {
     AnalysisResult r;

@@ -44,13 +44,7 @@ TEST_P(PublishStatus, ReplyAndMarker) {
     const auto id = add_entry(kFp, analysis_with(Verdict::LeansAi));
     script("/publish", Json::array({c.step}));
     Reply r = call("publish_to_network", {{"entryId", id}});
-    EXPECT_EQ(r.ok, c.ok) << json::dump(r.value);
-    const std::string got = r.ok ? json::dump(r.value) : r.value.get<std::string>();
-    if (c.reply.size() > 3 && c.reply.compare(c.reply.size() - 3, 3, "...") == 0) {
-        EXPECT_EQ(got.rfind(c.reply.substr(0, c.reply.size() - 3), 0), 0u) << got;
-    } else {
-        EXPECT_EQ(got, c.reply);
-    }
+    expect_reply(r, c.ok, c.reply);
     const auto reqs = requests();
     ASSERT_EQ(reqs.size(), 1u);
     expect_sound_requests(reqs, "/publish");

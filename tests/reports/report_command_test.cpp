@@ -34,17 +34,8 @@ protected:
         });
     }
     void add_attestation(std::int64_t entry, const char* kind, std::int64_t at, const char* reason) {
-        with_db([&](AuditDb& db) {
-            db.prepare("INSERT INTO attestations (linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, "
-                       "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-                .bind(1, entry)
-                .bind(2, kind)
-                .bind(3, reason == nullptr ? std::optional<std::string>() : std::optional<std::string>(reason))
-                .bind(4, std::string(64, 'b'))
-                .bind(5, std::string(128, '0'))
-                .bind(6, at)
-                .run();
-        });
+        add_declaration(entry, kind, at, reason == nullptr ? std::nullopt : std::optional<std::string>(reason),
+                        std::string(64, 'b'), std::string(128, '0'));
     }
     // Every file under the home folder.
     std::vector<fs::path> written() {

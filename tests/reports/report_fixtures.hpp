@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
@@ -58,6 +59,18 @@ private:
     EVP_PKEY* key_ = nullptr;
     std::string public_hex_;
 };
+
+// A declaration as the report reads it; only the fields the report shows are set.
+inline Attestation sample_attestation(AttestationKind kind, std::int64_t created_at,
+                                      std::optional<std::string> reason = std::nullopt,
+                                      std::string signer_public_key_hex = std::string(64, 'a')) {
+    Attestation a;
+    a.kind = kind;
+    a.reason = std::move(reason);
+    a.signer_public_key_hex = std::move(signer_public_key_hex);
+    a.created_at = created_at;
+    return a;
+}
 
 inline AuditEntry sample_entry(std::int64_t id, FileType type, std::string name, bool analysed) {
     AuditEntry e;

@@ -14,7 +14,6 @@ namespace kestrin {
 namespace {
 
 using reports::report_label;
-using reports::ReportAttestation;
 
 constexpr double kPageHeightPt = 841.8898;
 
@@ -37,7 +36,7 @@ protected:
     test::TestIdentity identity;
     int files = 0;
 
-    std::filesystem::path entry(std::string_view lang, const AuditEntry& e, const std::vector<ReportAttestation>& atts,
+    std::filesystem::path entry(std::string_view lang, const AuditEntry& e, const std::vector<Attestation>& atts,
                                 std::string_view signer = "Ada Example") {
         auto r = reports::render_signed_entry_report(e, atts, signer, lang, identity.public_key_hex(), identity);
         return test::write_pdf(dir, "entry-" + std::to_string(++files) + ".pdf", r.bytes);
@@ -50,8 +49,8 @@ protected:
     std::string text(const std::filesystem::path& pdf) { return squeeze(test::pdf_text(pdf)); }
 };
 
-ReportAttestation attestation(const char* kind, std::int64_t at, std::optional<std::string> reason = std::nullopt) {
-    return {kind, std::move(reason), std::string(64, 'a'), at};
+Attestation attestation(const char* kind, std::int64_t at, std::optional<std::string> reason = std::nullopt) {
+    return test::sample_attestation(parse_attestation_kind(kind).value(), at, std::move(reason));
 }
 
 TEST_F(ReportLayout, ValuesStartAtTheLanguagesColumn) {
@@ -95,7 +94,7 @@ TEST_F(ReportLayout, TheLatestDeclarationIsShown) {
     struct Case {
         const char* name;
         AuditEntry entry;
-        std::vector<ReportAttestation> attestations;
+        std::vector<Attestation> attestations;
         std::vector<std::string> present, absent;
     };
     const Case cases[] = {

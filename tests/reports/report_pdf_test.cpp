@@ -15,7 +15,7 @@ namespace kestrin {
 namespace {
 
 using reports::report_label;
-using reports::ReportAttestation;
+using K = AttestationKind;
 using test::TempDir;
 
 constexpr const char* kLanguages[] = {"en", "de", "fr", "it", "es"};
@@ -34,10 +34,11 @@ std::string squeeze(std::string_view text) {
     return out;
 }
 
-std::vector<ReportAttestation> two_attestations() {
+std::vector<Attestation> two_attestations() {
     const std::string key(64, 'c');
-    return {{"confirm", std::nullopt, key, 1750000100},
-            {"correct_to_ai", std::string("Generated with an image model, then retouched (by hand)."), key, 1750000200}};
+    return {test::sample_attestation(K::Confirm, 1750000100, std::nullopt, key),
+            test::sample_attestation(K::CorrectToAi, 1750000200,
+                                     "Generated with an image model, then retouched (by hand).", key)};
 }
 
 AuditEntry audio_entry() {
@@ -63,7 +64,7 @@ protected:
     TempDir dir;
     test::TestIdentity identity;
 
-    Saved entry(std::string_view lang, const AuditEntry& e, const std::vector<ReportAttestation>& atts,
+    Saved entry(std::string_view lang, const AuditEntry& e, const std::vector<Attestation>& atts,
                 const std::string& file) {
         auto r = reports::render_signed_entry_report(e, atts, "Ada Example", lang, identity.public_key_hex(), identity);
         return {test::write_pdf(dir, file, r.bytes), std::move(r)};
@@ -151,7 +152,7 @@ TEST_F(ReportPdf, EntryReportsInEveryLanguagePassTheToolsAndShowTheirLabels) {
     struct Case {
         const char* name;
         AuditEntry entry;
-        std::vector<ReportAttestation> attestations;
+        std::vector<Attestation> attestations;
         std::vector<std::string> keys;
     };
     const std::vector<Case> cases = {
@@ -317,7 +318,8 @@ TEST_F(ReportPdf, AwkwardTextStillGivesAValidFile) {
     AuditEntry e = test::sample_entry(9, FileType::Image, "a (b) \\c) ((.jpg", true);
     e.analysis->model_name = "model \\ (x";
     e.analysis->note = "emoji \xF0\x9F\x98\x80 and CJK \xE6\xBC\xA2\xE5\xAD\x97, tab\there, broken \xC3(";
-    std::vector<ReportAttestation> atts = {{"annotate", std::string("reason ) ( \\ \xE2\x80\x94 ok"), std::string(64, 'e'), 1}};
+    std::vector<Attestation> atts = {
+        test::sample_attestation(K::Annotate, 1, "reason ) ( \\ \xE2\x80\x94 ok", std::string(64, 'e'))};
     const Saved s = entry("fr", e, atts, "awkward.pdf");
     expect_tools_accept(s.path, report_label("fr", "doc_title_entry"));
     const std::string text = test::pdf_text(s.path);

@@ -127,17 +127,7 @@ protected:
     // A declaration row as the attestation commands store it.
     void attest(std::int64_t entry_id, const std::string& kind, std::optional<std::string> reason,
                 std::int64_t created_at) {
-        with_db([&](AuditDb& d) {
-            d.prepare("INSERT INTO attestations (linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, "
-                      "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-                .bind(1, entry_id)
-                .bind(2, kind)
-                .bind(3, reason)
-                .bind(4, std::string(64, 'a'))
-                .bind(5, std::string(128, 'b'))
-                .bind(6, created_at)
-                .run();
-        });
+        add_declaration(entry_id, kind, created_at, reason, std::string(64, 'a'), std::string(128, 'b'));
     }
 
     // A stamp through the pipeline with the stored identity and the entry's declarations.

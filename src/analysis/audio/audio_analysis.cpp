@@ -199,12 +199,7 @@ AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyz
     }
     const float score = total_score / static_cast<float>(windows.size());
 
-    AnalysisResult r;
-    r.model_name = kAudioModelName;
-    r.model_version = kAudioModelVersion;
-    r.ai_probability = score;
-    r.authentic_probability = 1.0f - score;
-    r.verdict = verdict_from_score(score);
+    AnalysisResult r = scored_analysis_result(kAudioModelName, kAudioModelVersion, score);
     r.inference_ms = elapsed_ms(start);
     r.note = audio_note(duration, analyzed, n);
     r.metadata = AudioMetadata{duration, analyzed, static_cast<std::uint32_t>(windows.size()), kAudioSampleRate};

@@ -88,15 +88,8 @@ std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point start) {
 
 AnalysisResult image_analysis_result(std::pair<float, float> scores, std::chrono::steady_clock::time_point start) {
     const float score = combine_image_scores(scores.first, scores.second);
-    AnalysisResult r;
-    r.model_name = kImageModelName;
-    r.model_version = kImageModelVersion;
-    r.ai_probability = score;
-    r.authentic_probability = 1.0f - score;
-    r.verdict = verdict_from_score(score);
+    AnalysisResult r = scored_analysis_result(kImageModelName, kImageModelVersion, score);
     r.inference_ms = elapsed_ms(start);
-    r.note = std::nullopt;
-    r.metadata = ImageMetadata{};
     return r;
 }
 

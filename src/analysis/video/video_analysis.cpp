@@ -21,12 +21,7 @@ AnalysisResult video_analysis_result(float duration, float fps, const std::vecto
     float sum = 0.0f;
     for (float s : frame_scores) sum += s;
     const float mean = sum / static_cast<float>(frame_scores.size());
-    AnalysisResult r;
-    r.model_name = kImageModelName;
-    r.model_version = kImageModelVersion;
-    r.ai_probability = mean;
-    r.authentic_probability = 1.0f - mean;
-    r.verdict = verdict_from_score(mean);
+    AnalysisResult r = scored_analysis_result(kImageModelName, kImageModelVersion, mean);
     if (mean < kVideoLowScore) r.note = std::string(kVideoLowScoreNote);
     r.metadata = VideoMetadata{duration, static_cast<std::uint32_t>(frame_scores.size()), fps, frame_scores};
     return r;

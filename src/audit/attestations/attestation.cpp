@@ -95,9 +95,9 @@ Attestation attestation_from_row(const Statement& st) {
     return a;
 }
 
-// Readable rows in order; a row that cannot be read is left out, a failure while stepping ends
-// the list there.
-std::vector<Attestation> read_attestations(Statement& st) {
+// Readable rows in order; a row that cannot be read is left out. A failure while stepping ends
+// the list there, or is thrown when the list must be complete.
+std::vector<Attestation> read_attestations(Statement& st, bool complete) {
     std::vector<Attestation> out;
     try {
         while (st.step()) {
@@ -107,8 +107,16 @@ std::vector<Attestation> read_attestations(Statement& st) {
             }
         }
     } catch (const AppError&) {
+        if (complete) throw;
     }
     return out;
+}
+
+std::vector<Attestation> read_entry_attestations(AuditDb& db, std::int64_t entry_id, bool complete) {
+    Statement st = db.prepare(std::string("SELECT ") + kAttestationColumns +
+                              " FROM attestations WHERE linked_entry_id = ?1 ORDER BY created_at ASC, id ASC");
+    st.bind(1, entry_id);
+    return read_attestations(st, complete);
 }
 
 }  // namespace
@@ -231,16 +239,24 @@ Attestation record_attestation(AuditDb& db, std::int64_t linked_entry_id, const 
 }
 
 std::vector<Attestation> attestations_for_entry(AuditDb& db, std::int64_t entry_id) {
-    Statement st = db.prepare(std::string("SELECT ") + kAttestationColumns +
-                              " FROM attestations WHERE linked_entry_id = ?1 ORDER BY created_at ASC");
-    st.bind(1, entry_id);
-    return read_attestations(st);
+    return read_entry_attestations(db, entry_id, false);
+}
+
+std::vector<Attestation> complete_attestations_for_entry(AuditDb& db, std::int64_t entry_id) {
+    return read_entry_attestations(db, entry_id, true);
+}
+
+const Attestation* latest_attestation(const std::vector<Attestation>& list) {
+    const Attestation* latest = nullptr;
+    for (const auto& a : list)
+        if (latest == nullptr || a.created_at >= latest->created_at) latest = &a;
+    return latest;
 }
 
 std::vector<Attestation> list_attestations(AuditDb& db) {
     Statement st = db.prepare(std::string("SELECT ") + kAttestationColumns +
-                              " FROM attestations ORDER BY linked_entry_id ASC, created_at ASC");
-    return read_attestations(st);
+                              " FROM attestations ORDER BY linked_entry_id ASC, created_at ASC, id ASC");
+    return read_attestations(st, false);
 }
 
 Attestation get_attestation(AuditDb& db, std::int64_t id) {

@@ -66,9 +66,15 @@ Attestation record_attestation(AuditDb& db, std::int64_t linked_entry_id, const 
                                const std::optional<std::string>& reason, const std::string& signer_public_key_hex,
                                const std::string& signature_hex, std::int64_t created_at);
 
-// The entry's attestations, oldest first (the last one is the latest); unreadable rows are left
-// out. Empty when there are none.
+// The entry's attestations, oldest first (by time, then id: the last one is the latest);
+// unreadable rows, an unknown kind among them, are left out, and a failure while reading ends
+// the list there. Empty when there are none.
 std::vector<Attestation> attestations_for_entry(AuditDb& db, std::int64_t entry_id);
+// The same list, but complete or an error: a failure while reading is thrown (Database) rather
+// than ending the list, since a shortened list could name an older declaration as the latest.
+std::vector<Attestation> complete_attestations_for_entry(AuditDb& db, std::int64_t entry_id);
+// The latest of a list: the greatest created-at, the last listed among equals; nullptr when empty.
+const Attestation* latest_attestation(const std::vector<Attestation>& list);
 // Every attestation, by linked entry id and then by time.
 std::vector<Attestation> list_attestations(AuditDb& db);
 // Internal "attestation <id> not found: <detail>" when there is no readable row, Internal

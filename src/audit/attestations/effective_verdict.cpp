@@ -43,9 +43,7 @@ EffectiveVerdict effective_verdict(std::optional<Verdict> model, const std::vect
         v.model = model.value_or(Verdict::Inconclusive);
         return v;
     }
-    const Attestation* latest = &attestations.front();
-    for (const auto& a : attestations)
-        if (a.created_at >= latest->created_at) latest = &a;
+    const Attestation* latest = latest_attestation(attestations);
     v.source = model ? EffectiveVerdict::Source::Human : EffectiveVerdict::Source::HumanOnly;
     v.model = model.value_or(Verdict::Inconclusive);
     v.human = declared_verdict_of(latest->kind, model);

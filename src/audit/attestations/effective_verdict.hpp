@@ -30,8 +30,8 @@ Json effective_verdict_to_json(const EffectiveVerdict& v);
 Verdict declared_verdict_of(AttestationKind kind, std::optional<Verdict> model);
 
 // From the model verdict (nullopt without analysis) and the entry's attestations in the order
-// attestations_for_entry gives them. The latest is the one with the greatest created-at, the
-// last listed among equals.
+// attestations_for_entry gives them; the latest is latest_attestation's (the greatest created-at,
+// the last listed among equals).
 EffectiveVerdict effective_verdict(std::optional<Verdict> model, const std::vector<Attestation>& attestations);
 
 // The effective verdict of a stored entry, read under the lock: get_entry's error when there is

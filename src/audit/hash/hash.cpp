@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audit/db/entries.hpp"
+#include "crypto/encoding.hpp"
 #include "lib/app_error.hpp"
 
 namespace kestrin {
@@ -53,15 +54,7 @@ struct Fd {
 
 }  // namespace
 
-std::string to_hex(const unsigned char* data, std::size_t size) {
-    static const char* kDigits = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        out[2 * i] = kDigits[data[i] >> 4];
-        out[2 * i + 1] = kDigits[data[i] & 15];
-    }
-    return out;
-}
+std::string to_hex(const unsigned char* data, std::size_t size) { return hex_encode(data, size); }
 
 std::string sha256_hex(std::string_view bytes) {
     unsigned char md[32];
@@ -122,33 +115,35 @@ FileType file_type_from_extension(std::string_view extension) {
     return FileType::Other;
 }
 
+std::optional<char32_t> utf8_scalar_at(std::string_view s, std::size_t at, std::size_t& length) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+        length = 1;
+        return c;
+    }
+    std::size_t len = 0;
+    char32_t cp = 0, min = 0;
+    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
+    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
+    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
+    if (len == 0 || at + len > s.size()) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(s[at + k]);
+        if ((cc & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    length = len;
+    return cp;
+}
+
 std::string sanitize_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
         std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok) {
-            const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-            ok = !overlong && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (ok) {
+        if (utf8_scalar_at(s, i, len)) {
             out.append(s.substr(i, len));
             i += len;
         } else {

@@ -29,6 +29,9 @@ std::optional<std::string> file_name_of(const std::filesystem::path& path);
 // The text after the last "." of the last component; nullopt when there is none
 // (no dot, or a leading dot only); empty when the name ends in a dot.
 std::optional<std::string> extension_of(const std::filesystem::path& path);
+// The scalar value of the well-formed UTF-8 sequence at bytes[at], and its length in bytes;
+// nullopt for a malformed, cut-short, overlong or surrogate sequence.
+std::optional<char32_t> utf8_scalar_at(std::string_view bytes, std::size_t at, std::size_t& length);
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string sanitize_utf8(std::string_view bytes);
 

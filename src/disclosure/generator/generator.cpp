@@ -1,5 +1,6 @@
 #include "disclosure/generator/generator.hpp"
 
+#include "audit/attestations/effective_verdict.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
 
 namespace kestrin {
@@ -10,33 +11,6 @@ bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 Json optional_text(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
-Verdict declared_verdict(DeclarationKind kind, const std::optional<Verdict>& analysis) {
-    switch (kind) {
-        case DeclarationKind::Confirm: return analysis.value_or(Verdict::Inconclusive);
-        case DeclarationKind::CorrectToAi: return Verdict::LikelyAi;
-        case DeclarationKind::CorrectToAuthentic: return Verdict::LikelyAuthentic;
-        case DeclarationKind::Annotate: return Verdict::PartialAi;
-    }
-    return Verdict::Inconclusive;
-}
-
-struct KindText {
-    std::string_view text;
-    DeclarationKind kind;
-};
-constexpr KindText kKindTexts[] = {
-    {"confirm", DeclarationKind::Confirm},
-    {"Confirm", DeclarationKind::Confirm},
-    {"correct_to_ai", DeclarationKind::CorrectToAi},
-    {"correctToAi", DeclarationKind::CorrectToAi},
-    {"CorrectToAi", DeclarationKind::CorrectToAi},
-    {"correct_to_authentic", DeclarationKind::CorrectToAuthentic},
-    {"correctToAuthentic", DeclarationKind::CorrectToAuthentic},
-    {"CorrectToAuthentic", DeclarationKind::CorrectToAuthentic},
-    {"annotate", DeclarationKind::Annotate},
-    {"Annotate", DeclarationKind::Annotate},
-};
-
 DisclosureSet without_platforms(std::string verdict, std::string_view language) {
     DisclosureSet s;
     s.verdict = std::move(verdict);
@@ -45,12 +19,6 @@ DisclosureSet without_platforms(std::string verdict, std::string_view language) 
 }
 
 }  // namespace
-
-std::optional<DeclarationKind> declaration_kind_from_text(std::string_view text) {
-    for (const auto& k : kKindTexts)
-        if (k.text == text) return k.kind;
-    return std::nullopt;
-}
 
 Json platform_disclosure_to_json(const PlatformDisclosure& p) {
     Json j = Json::object();
@@ -149,7 +117,7 @@ DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_v
 
     const bool declared = facts.latest_declaration.has_value();
     const Verdict verdict =
-        declared ? declared_verdict(*facts.latest_declaration, facts.analysis_verdict) : *facts.analysis_verdict;
+        declared ? declared_verdict_of(*facts.latest_declaration, facts.analysis_verdict) : *facts.analysis_verdict;
     std::optional<std::string> note;
     if (declared) note = attestation_note(language, verdict, !facts.analysis_verdict.has_value());
 
@@ -166,25 +134,10 @@ DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_v
     return s;
 }
 
-std::optional<DeclarationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id) {
-    Statement st = db.prepare(
-        "SELECT kind, created_at FROM attestations WHERE linked_entry_id = ?1 ORDER BY created_at ASC, id ASC");
-    st.bind(1, entry_id);
-    std::optional<DeclarationKind> latest;
-    std::optional<std::int64_t> latest_at;
-    // A failed step throws: a partial list could name an older declaration as the latest.
-    while (st.step()) {
-        if (!st.is_integer(1)) continue;
-        const auto text = st.column_text(0);
-        const auto kind = text ? declaration_kind_from_text(*text) : std::nullopt;
-        if (!kind) continue;
-        const std::int64_t at = st.column_int64(1);
-        if (!latest_at || at >= *latest_at) {
-            latest = kind;
-            latest_at = at;
-        }
-    }
-    return latest;
+std::optional<AttestationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id) {
+    const std::vector<Attestation> list = complete_attestations_for_entry(db, entry_id);
+    const Attestation* latest = latest_attestation(list);
+    return latest ? std::optional<AttestationKind>(latest->kind) : std::nullopt;
 }
 
 DisclosureSet generate_disclosures(AuditDb& db, std::int64_t entry_id, std::string_view language) {

@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "analysis/records.hpp"
+#include "audit/attestations/attestation.hpp"
 #include "audit/db/entries.hpp"
 #include "lib/json.hpp"
 
 namespace kestrin {
-
-// The kind of an entry's latest declaration, as far as the texts depend on it.
-enum class DeclarationKind { Confirm, CorrectToAi, CorrectToAuthentic, Annotate };
-
-// The kind from its stored name ("confirm", "correct_to_ai", "correct_to_authentic",
-// "annotate") or one of the other accepted spellings; nullopt for anything else.
-std::optional<DeclarationKind> declaration_kind_from_text(std::string_view text);
 
 // The four platform texts, in their fixed order.
 inline constexpr std::array<const char*, 4> kDisclosurePlatforms{"instagramCaption", "youtubeDescription",
@@ -65,16 +59,16 @@ struct DisclosureFacts {
     FileType file_type = FileType::Other;
     std::string sha256;
     std::optional<Verdict> analysis_verdict;
-    std::optional<DeclarationKind> latest_declaration;
+    std::optional<AttestationKind> latest_declaration;
 };
 
 // The disclosure rule over those facts, without the database.
 DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_view language);
 
-// The kind of the entry's latest declaration (greatest creation time; the later row among
-// equal times), or nullopt when it has none. Rows that cannot be read or whose kind is not
-// recognised are passed over. The caller holds the database lock.
-std::optional<DeclarationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id);
+// The kind of the entry's latest declaration (latest_attestation of its complete list), or
+// nullopt when it has none. Rows that cannot be read or whose kind is not recognised are passed
+// over; a failure while reading is thrown. The caller holds the database lock.
+std::optional<AttestationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id);
 
 // The disclosure set of one log entry in one language. Reads only; the caller holds the
 // database lock for the whole call. Throws the AppError of reading the entry (Internal

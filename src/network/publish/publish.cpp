@@ -34,10 +34,7 @@ RecordInputs record_inputs(AuditDb& db, std::int64_t entry_id) {
     in.analysis_model = entry.analysis ? entry.analysis->model_name : "unknown";
     in.analyzed_at = *analyzed_at;
     in.attested = !declarations.empty();
-    // The latest declaration: the greatest created-at, the last listed among equals.
-    const Attestation* latest = nullptr;
-    for (const auto& d : declarations)
-        if (latest == nullptr || d.created_at >= latest->created_at) latest = &d;
+    const Attestation* latest = latest_attestation(declarations);
     if (latest != nullptr) in.kind = latest->kind;
     in.effective = latest != nullptr ? declared_verdict_of(latest->kind, in.analysis) : in.analysis;
     return in;

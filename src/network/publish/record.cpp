@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audit/hash/hash.hpp"
+#include "crypto/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "lib/app_error.hpp"
 #include "lib/json.hpp"
@@ -11,24 +12,6 @@
 namespace kestrin {
 
 namespace {
-
-std::optional<std::vector<unsigned char>> hex_bytes(std::string_view hex) {
-    if (hex.size() % 2 != 0) return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<unsigned char> out;
-    out.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<unsigned char>(hi * 16 + lo));
-    }
-    return out;
-}
 
 void refuse_separator(std::string_view field, std::string_view value) {
     if (value.find(kRecordSeparator) != std::string_view::npos)
@@ -50,12 +33,12 @@ const char* record_verdict_name(Verdict v) {
 }
 
 std::string publish_record_id(std::string_view fingerprint_hex, std::string_view public_key_hex) {
-    auto fp = hex_bytes(fingerprint_hex);
-    if (!fp) throw IdentityError::key_operation("invalid content_hash hex");
-    auto key = hex_bytes(public_key_hex);
-    if (!key) throw IdentityError::key_operation("invalid pubkey hex");
-    fp->insert(fp->end(), key->begin(), key->end());
-    return sha256_hex(std::string_view(reinterpret_cast<const char*>(fp->data()), fp->size()));
+    HexDecoded fp = hex_decode(fingerprint_hex);
+    if (!fp.ok()) throw IdentityError::key_operation("invalid content_hash hex");
+    const HexDecoded key = hex_decode(public_key_hex);
+    if (!key.ok()) throw IdentityError::key_operation("invalid pubkey hex");
+    fp.bytes.insert(fp.bytes.end(), key.bytes.begin(), key.bytes.end());
+    return sha256_hex(std::string_view(reinterpret_cast<const char*>(fp.bytes.data()), fp.bytes.size()));
 }
 
 std::string publish_signing_payload(std::uint32_t version, std::string_view record_id, std::string_view fingerprint,

@@ -44,26 +44,6 @@ const char* type_piece_key(std::optional<FileType> t) {
 
 }  // namespace
 
-std::vector<ReportAttestation> report_attestations(AuditDb& db, std::int64_t entry_id) {
-    Statement st = db.prepare(
-        "SELECT kind, reason, signer_public_key_hex, created_at FROM attestations "
-        "WHERE linked_entry_id = ?1 ORDER BY created_at ASC, id ASC");
-    st.bind(1, entry_id);
-    std::vector<ReportAttestation> out;
-    while (st.step()) {
-        auto kind = st.column_text(0);
-        auto key = st.column_text(2);
-        if (!kind || !key || !st.is_integer(3) || !(st.is_null(1) || st.is_text(1))) continue;
-        ReportAttestation a;
-        a.kind = std::move(*kind);
-        a.reason = st.column_text(1);
-        a.signer_public_key_hex = std::move(*key);
-        a.created_at = st.column_int64(3);
-        out.push_back(std::move(a));
-    }
-    return out;
-}
-
 std::string report_scope_line(std::string_view language, const RangeScope& range) {
     std::string line = format_utc(range.from_unix, "%Y-%m-%d");
     line += report_label(language, "scope_to");
@@ -84,7 +64,7 @@ std::string build_pdf_report(AuditDb& db, const ReportScope& scope, std::string_
 
     if (const auto* single = std::get_if<SingleEntryScope>(&scope)) {
         const AuditEntry entry = get_entry(db, single->entry_id);
-        const std::vector<ReportAttestation> attestations = report_attestations(db, single->entry_id);
+        const std::vector<Attestation> attestations = complete_attestations_for_entry(db, single->entry_id);
         const SignedReport report =
             render_signed_entry_report(entry, attestations, signer, language, public_key, identity);
         return save_report_pdf(report.bytes, "entry", single->entry_id);

@@ -18,10 +18,6 @@ namespace kestrin::reports {
 // succeeded.
 std::string build_pdf_report(AuditDb& db, const ReportScope& scope, std::string_view language);
 
-// The declarations of an entry as the report shows them, oldest first (of equal times, in the
-// order they were stored). Rows that cannot be read are left out.
-std::vector<ReportAttestation> report_attestations(AuditDb& db, std::int64_t entry_id);
-
 // "<from> to <to>" as UTC dates, followed by the type piece of images, audio, video and
 // assessments in the report's language.
 std::string report_scope_line(std::string_view language, const RangeScope& range);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "audit/attestations/effective_verdict.hpp"
 #include "lib/time.hpp"
 #include "reports/layout/page_builder.hpp"
 #include "reports/layout/report_texts.hpp"
@@ -50,24 +51,10 @@ void wrapped(PageBuilder& pb, std::string_view text, float size, float step) {
     }
 }
 
-const ReportAttestation* latest(const std::vector<ReportAttestation>& list) {
-    const ReportAttestation* best = nullptr;
-    for (const auto& a : list)
-        if (best == nullptr || a.created_at >= best->created_at) best = &a;
-    return best;
-}
-
 }  // namespace
 
-Verdict declared_verdict(std::string_view kind, std::optional<Verdict> model) {
-    if (kind == "correct_to_ai") return Verdict::LikelyAi;
-    if (kind == "correct_to_authentic") return Verdict::LikelyAuthentic;
-    if (kind == "annotate") return Verdict::PartialAi;
-    return model.value_or(Verdict::Inconclusive);
-}
-
 ReportPages layout_entry_report(const ReportContext& ctx, const AuditEntry& entry,
-                                const std::vector<ReportAttestation>& attestations,
+                                const std::vector<Attestation>& attestations,
                                 std::string_view signer_display_name, const std::optional<ReportSignature>& signature) {
     PageBuilder pb(ctx);
     const std::string_view lang = ctx.language;
@@ -123,13 +110,13 @@ ReportPages layout_entry_report(const ReportContext& ctx, const AuditEntry& entr
         }
     }
 
-    if (const ReportAttestation* att = latest(attestations)) {
+    if (const Attestation* att = latest_attestation(attestations)) {
         const std::optional<Verdict> model = analysis ? std::optional<Verdict>(analysis->verdict) : std::nullopt;
         pb.section_heading(pb.t("sec_attestation"));
-        pb.label_row(pb.t("l_kind"), report_kind_label(lang, att->kind));
+        pb.label_row(pb.t("l_kind"), report_kind_label(lang, attestation_kind_db_name(att->kind)));
         pb.label_row(pb.t("l_model_verdict"),
                      model ? report_verdict_label_long(lang, *model) : pb.t("model_unavailable"));
-        pb.label_row(pb.t("l_human_verdict"), report_verdict_label_long(lang, declared_verdict(att->kind, model)));
+        pb.label_row(pb.t("l_human_verdict"), report_verdict_label_long(lang, declared_verdict_of(att->kind, model)));
         pb.mono_label_row(pb.t("l_signer"), shorten_hash(att->signer_public_key_hex));
         pb.label_row(pb.t("l_attested_at"), instant_from_unix(att->created_at)
                                                 ? format_utc(att->created_at, "%Y-%m-%d %H:%M:%S UTC")

@@ -8,19 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "audit/attestations/attestation.hpp"
 #include "audit/db/entries.hpp"
 #include "reports/pdf/report_document.hpp"
 #include "reports/signing/signature_block.hpp"
 
 namespace kestrin::reports {
-
-// What the entry report shows of a declaration.
-struct ReportAttestation {
-    std::string kind;  // snake_case: confirm, correct_to_ai, correct_to_authentic, annotate
-    std::optional<std::string> reason;
-    std::string signer_public_key_hex;
-    std::int64_t created_at = 0;
-};
 
 struct ReportPages {
     std::vector<pdf::PageOps> pages;
@@ -30,14 +23,11 @@ struct ReportPages {
 
 // Attestations oldest first, as the evidence log lists them.
 ReportPages layout_entry_report(const ReportContext& ctx, const AuditEntry& entry,
-                                const std::vector<ReportAttestation>& attestations,
+                                const std::vector<Attestation>& attestations,
                                 std::string_view signer_display_name, const std::optional<ReportSignature>& signature);
 
 ReportPages layout_range_report(const ReportContext& ctx, const std::vector<AuditEntry>& entries,
                                 std::string_view public_key_hex, std::string_view signer_display_name,
                                 std::string_view scope_line, const std::optional<ReportSignature>& signature);
-
-// The declared verdict of an attestation kind (snake_case), given the analysis verdict.
-Verdict declared_verdict(std::string_view kind, std::optional<Verdict> model);
 
 }  // namespace kestrin::reports

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "audit/hash/hash.hpp"
+#include "crypto/encoding.hpp"
 #include "lib/app_error.hpp"
 #include "lib/time.hpp"
 #include "platform/paths.hpp"
@@ -20,36 +21,18 @@ namespace kestrin::reports {
 
 namespace {
 
-std::optional<std::vector<unsigned char>> from_hex(std::string_view hex) {
-    if (hex.size() % 2 != 0) return std::nullopt;
-    std::vector<unsigned char> out;
-    out.reserve(hex.size() / 2);
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<unsigned char>(hi * 16 + lo));
-    }
-    return out;
-}
-
 // Whether the signature checks out over the SHA-256 digest of the bytes with the key.
 bool signature_verifies(std::string_view public_key_hex, std::string_view bytes, std::string_view signature_hex) {
-    auto key = from_hex(public_key_hex);
-    auto sig = from_hex(signature_hex);
-    if (!key || key->size() != 32 || !sig || sig->size() != 64) return false;
+    const HexDecoded key = hex_decode(public_key_hex);
+    const HexDecoded sig = hex_decode(signature_hex);
+    if (!key.ok() || key.bytes.size() != 32 || !sig.ok() || sig.bytes.size() != 64) return false;
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->data(), key->size());
+    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.bytes.data(), key.bytes.size());
     if (pkey == nullptr) return false;
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     bool ok = md != nullptr && EVP_DigestVerifyInit(md, nullptr, nullptr, nullptr, pkey) == 1 &&
-              EVP_DigestVerify(md, sig->data(), sig->size(), digest, sizeof digest) == 1;
+              EVP_DigestVerify(md, sig.bytes.data(), sig.bytes.size(), digest, sizeof digest) == 1;
     EVP_MD_CTX_free(md);
     EVP_PKEY_free(pkey);
     return ok;
@@ -87,7 +70,7 @@ SignedReport render_signed(const char* title_key, std::string_view language, con
 
 }  // namespace
 
-SignedReport render_signed_entry_report(const AuditEntry& entry, const std::vector<ReportAttestation>& attestations,
+SignedReport render_signed_entry_report(const AuditEntry& entry, const std::vector<Attestation>& attestations,
                                         std::string_view signer_display_name, std::string_view language,
                                         const std::string& public_key_hex, ReportIdentity& identity) {
     return render_signed("doc_title_entry", language, public_key_hex, identity, [&](const ReportContext& ctx) {

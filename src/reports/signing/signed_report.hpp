@@ -33,7 +33,7 @@ struct SignedReport {
     ReportSignature signature;
 };
 
-SignedReport render_signed_entry_report(const AuditEntry& entry, const std::vector<ReportAttestation>& attestations,
+SignedReport render_signed_entry_report(const AuditEntry& entry, const std::vector<Attestation>& attestations,
                                         std::string_view signer_display_name, std::string_view language,
                                         const std::string& public_key_hex, ReportIdentity& identity);
 

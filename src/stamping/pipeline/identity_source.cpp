@@ -10,35 +10,6 @@
 
 namespace kestrin::stamping {
 
-const char* attestation_kind_db_name(AttestationKind k) {
-    switch (k) {
-        case AttestationKind::Confirm: return "confirm";
-        case AttestationKind::CorrectToAi: return "correct_to_ai";
-        case AttestationKind::CorrectToAuthentic: return "correct_to_authentic";
-        case AttestationKind::Annotate: return "annotate";
-    }
-    return "confirm";
-}
-
-const Attestation* latest_attestation(const std::vector<Attestation>& list) {
-    const Attestation* best = nullptr;
-    for (const auto& a : list)
-        if (!best || a.created_at >= best->created_at) best = &a;
-    return best;
-}
-
-std::optional<Verdict> declared_verdict(std::optional<Verdict> model, const std::vector<Attestation>& list) {
-    const Attestation* a = latest_attestation(list);
-    if (!a) return std::nullopt;
-    switch (a->kind) {
-        case AttestationKind::Confirm: return model.value_or(Verdict::Inconclusive);
-        case AttestationKind::CorrectToAi: return Verdict::LikelyAi;
-        case AttestationKind::CorrectToAuthentic: return Verdict::LikelyAuthentic;
-        case AttestationKind::Annotate: return Verdict::PartialAi;
-    }
-    return std::nullopt;
-}
-
 namespace {
 
 // The certificate store of the identity row. The certificate module replaces this reader when
@@ -70,14 +41,6 @@ std::string stored_certificate_pem(AuditDb& db) {
 }
 #endif
 
-AttestationKind kind_from_db_name(const std::string& kind) {
-    if (kind == "confirm") return AttestationKind::Confirm;
-    if (kind == "correct_to_ai") return AttestationKind::CorrectToAi;
-    if (kind == "correct_to_authentic") return AttestationKind::CorrectToAuthentic;
-    if (kind == "annotate") return AttestationKind::Annotate;
-    throw AppError::internal("unknown attestation kind: " + kind);
-}
-
 // The signing identity of this installation, its stored certificate and its declarations.
 class StoredIdentity : public IdentitySource {
 public:
@@ -88,23 +51,7 @@ public:
     std::string load_certificate_pem(AuditDb& db) override { return stored_certificate_pem(db); }
     // Oldest first; a database failure is a Database AppError.
     std::vector<Attestation> attestations_for_entry(AuditDb& db, std::int64_t entry_id) override {
-        std::vector<Attestation> out;
-        Statement st = db.prepare(
-            "SELECT id, linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, created_at "
-            "FROM attestations WHERE linked_entry_id = ?1 ORDER BY created_at ASC, id ASC");
-        st.bind(1, entry_id);
-        while (st.step()) {
-            Attestation a;
-            a.id = st.column_int64(0);
-            a.linked_entry_id = st.column_int64(1);
-            a.kind = kind_from_db_name(st.column_text(2).value_or(""));
-            a.reason = st.column_text(3);
-            a.signer_public_key_hex = st.column_text(4).value_or("");
-            a.signature_hex = st.column_text(5).value_or("");
-            a.created_at = st.column_int64(6);
-            out.push_back(std::move(a));
-        }
-        return out;
+        return complete_attestations_for_entry(db, entry_id);
     }
 };
 

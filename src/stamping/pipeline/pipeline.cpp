@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "audit/attestations/effective_verdict.hpp"
 #include "audit/hash/hash.hpp"
 #include "lib/app_error.hpp"
 #include "lib/time.hpp"
@@ -52,9 +53,9 @@ std::string verdict_label(const AuditEntry& e) {
     return e.analysis ? verdict_display_name(e.analysis->verdict) : "not_analyzed";
 }
 
-std::optional<const char*> digital_source_type(const AuditEntry& e, const std::vector<stamping::Attestation>& list) {
-    using K = stamping::AttestationKind;
-    const auto* latest = stamping::latest_attestation(list);
+std::optional<const char*> digital_source_type(const AuditEntry& e, const std::vector<Attestation>& list) {
+    using K = AttestationKind;
+    const auto* latest = latest_attestation(list);
     if (!latest || latest->kind == K::Confirm) {
         if (!e.analysis) return std::nullopt;
         if (e.analysis->verdict == Verdict::LikelyAi) return kTrainedAlgorithmic;
@@ -219,13 +220,13 @@ Json audit_assertion_json(const AuditEntry& e) {
     return j;
 }
 
-Json attestation_assertion_json(const AuditEntry& e, const std::vector<stamping::Attestation>& list) {
-    const auto* latest = stamping::latest_attestation(list);
+Json attestation_assertion_json(const AuditEntry& e, const std::vector<Attestation>& list) {
+    const auto* latest = latest_attestation(list);
     if (!latest) return Json(nullptr);
-    const auto declared = stamping::declared_verdict(e.analysis ? std::optional(e.analysis->verdict) : std::nullopt, list);
+    const Verdict declared = declared_verdict_of(latest->kind, e.analysis ? std::optional(e.analysis->verdict) : std::nullopt);
     Json j = Json::object();
-    j["attestation_kind"] = stamping::attestation_kind_db_name(latest->kind);
-    j["human_verdict"] = verdict_wire_name(declared.value_or(Verdict::Inconclusive));
+    j["attestation_kind"] = attestation_kind_db_name(latest->kind);
+    j["human_verdict"] = verdict_wire_name(declared);
     j["model_verdict"] = verdict_label(e);
     j["signer_public_key"] = latest->signer_public_key_hex;
     j["signature"] = latest->signature_hex;

@@ -53,7 +53,7 @@ struct StampRequest {
     std::filesystem::path source_path;
     AuditEntry entry;
     StampingIdentity identity;
-    std::vector<stamping::Attestation> attestations;  // oldest first
+    std::vector<Attestation> attestations;  // oldest first
 };
 
 struct ManifestSummary {
@@ -77,7 +77,7 @@ c2pa::Signer build_ed25519_signer(const StampingIdentity& identity);
 
 // The assertions' JSON, as the copy carries it.
 Json audit_assertion_json(const AuditEntry& entry);
-Json attestation_assertion_json(const AuditEntry& entry, const std::vector<stamping::Attestation>& attestations);
+Json attestation_assertion_json(const AuditEntry& entry, const std::vector<Attestation>& attestations);
 
 // Reads the source, writes one new file; takes no lock. Throws StampError.
 StampOutcome run_stamp_pipeline(StampRequest& request);
