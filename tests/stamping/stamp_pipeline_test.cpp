@@ -1,6 +1,7 @@
 // Naming of the stamped copy, the pipeline's refusals, and that a refused stamp leaves no file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "stamping/stamp_fixture.hpp"
 
@@ -156,6 +157,17 @@ TEST_F(StampPipeline, ASourceChangedSinceItWasLoggedIsRefused) {
     write_file(src, bytes);
     StampRequest req = request(e);
     EXPECT_EQ(refusal(req), "io error: the source file no longer has the fingerprint it was recorded with");
+}
+
+TEST_F(StampPipeline, AFifoInTheSourcesPlaceIsRefusedAtOnce) {
+    const auto src = make_png("piped.png");
+    const AuditEntry e = record(src, Verdict::LikelyAi);
+    fs::remove(src);
+    ASSERT_EQ(::mkfifo(src.c_str(), 0600), 0);  // an open without O_NONBLOCK would wait for a writer
+    const auto before = listing(dir.path());
+    StampRequest req = request(e);
+    EXPECT_EQ(refusal(req), "io error: the source is not a regular file");
+    EXPECT_EQ(listing(dir.path()), before);
 }
 
 TEST_F(StampPipeline, TheKeyIsWipedWhenTheIdentityIsReleased) {
