@@ -1,9 +1,10 @@
 #include "lib/previews/thumbnail.hpp"
 
-#include <openssl/evp.h>
 #include <png.h>
 
 #include <csetjmp>
+
+#include "crypto/encoding.hpp"
 
 namespace kestrin {
 
@@ -60,14 +61,8 @@ std::optional<std::string> encode_png_rgb(const std::vector<std::uint8_t>& rgb, 
     return out;
 }
 
-std::string base64_encode(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
+std::string png_data_url(const std::string& png) {
+    return "data:image/png;base64," + base64_encode(reinterpret_cast<const unsigned char*>(png.data()), png.size());
 }
-
-std::string png_data_url(const std::string& png) { return "data:image/png;base64," + base64_encode(png); }
 
 }  // namespace kestrin

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include "crypto/encoding.hpp"
+
 namespace kestrin::c2pa {
 
 namespace {
@@ -308,11 +310,8 @@ std::string ed25519_pkcs8_pem(std::string_view seed) {
     der.append(reinterpret_cast<const char*>(kPubHead), sizeof kPubHead);
     der.append(reinterpret_cast<const char*>(pub), sizeof pub);
 
-    std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
-                                  reinterpret_cast<const unsigned char*>(der.data()), static_cast<int>(der.size()));
+    std::string b64 = base64_encode(reinterpret_cast<const unsigned char*>(der.data()), der.size());
     wipe(der);
-    b64.resize(static_cast<std::size_t>(n));
     std::string pem = "-----BEGIN PRIVATE KEY-----\r\n";
     for (std::size_t i = 0; i < b64.size(); i += 64) {
         pem.append(b64, i, 64);
