@@ -186,6 +186,17 @@ TEST_F(EntriesTest, PublishedIdsAreParsedStrictlyAndSortedNumerically) {
         set_setting(*db, key, "v");
     EXPECT_EQ(published_entry_ids(*db), (std::vector<std::int64_t>{-2, 3, 5, 7, 12}));
     EXPECT_EQ(get_setting(*db, "published_entry:12"), "rec");
+
+    // Reading the key of marker 7 overflows while the rows are stepped.
+    db->exec("ALTER TABLE app_settings RENAME TO stored_settings");
+    db->exec("CREATE VIEW app_settings AS SELECT CASE WHEN key = 'published_entry:7' "
+             "THEN abs(-9223372036854775807 - 1) ELSE key END AS key, value FROM stored_settings");
+    try {
+        published_entry_ids(*db);
+        ADD_FAILURE() << "a failed step gave a list";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.kind(), AppError::Kind::Database) << e.detail();
+    }
 }
 
 TEST_F(EntriesTest, AssessmentEntryStoresTheCompactTextItHashed) {

@@ -61,14 +61,11 @@ std::optional<std::int64_t> parse_i64_strict(std::string_view s) {
 std::vector<std::int64_t> published_entry_ids(AuditDb& db) {
     Statement st = db.prepare("SELECT key FROM app_settings WHERE key LIKE 'published_entry:%' ORDER BY key");
     std::vector<std::int64_t> ids;
-    try {
-        while (st.step()) {
-            auto key = st.column_text(0);
-            if (!key || key->compare(0, kPublishedPrefix.size(), kPublishedPrefix) != 0) continue;
-            if (auto id = parse_i64_strict(std::string_view(*key).substr(kPublishedPrefix.size())))
-                ids.push_back(*id);
-        }
-    } catch (const AppError&) {
+    // A failed step is a database error, never a shorter list.
+    while (st.step()) {
+        auto key = st.column_text(0);
+        if (!key || key->compare(0, kPublishedPrefix.size(), kPublishedPrefix) != 0) continue;
+        if (auto id = parse_i64_strict(std::string_view(*key).substr(kPublishedPrefix.size()))) ids.push_back(*id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;
