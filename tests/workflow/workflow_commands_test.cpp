@@ -229,6 +229,9 @@ TEST_F(WorkflowCommandsTest, UnknownIdsAreNamedAsSent) {
         const Json a = args_json({{"workflowId", id}});
         EXPECT_EQ(s.error("workflow_get_state", a), "internal error: workflow not found: " + id);
         EXPECT_EQ(s.error("workflow_skip_stamp", a), "internal error: workflow not found: " + id);
+        EXPECT_EQ(s.error("workflow_stamp", a), "internal error: workflow not found: " + id);
+        EXPECT_EQ(s.error("workflow_submit_attestation", submit_args(id, "confirm", nullptr)),
+                  "internal error: workflow not found: " + id);
         EXPECT_EQ(s.error("workflow_select_disclosure", args_json({{"workflowId", id}, {"platform", "generic"}})),
                   "internal error: workflow not found: " + id);
     }
