@@ -1,8 +1,6 @@
 #include "reports/signing/signed_report.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +8,7 @@
 #include <functional>
 
 #include "audit/hash/hash.hpp"
-#include "crypto/encoding.hpp"
+#include "crypto/identity/identity.hpp"
 #include "lib/app_error.hpp"
 #include "lib/time.hpp"
 #include "platform/paths.hpp"
@@ -23,19 +21,11 @@ namespace {
 
 // Whether the signature checks out over the SHA-256 digest of the bytes with the key.
 bool signature_verifies(std::string_view public_key_hex, std::string_view bytes, std::string_view signature_hex) {
-    const HexDecoded key = hex_decode(public_key_hex);
-    const HexDecoded sig = hex_decode(signature_hex);
-    if (!key.ok() || key.bytes.size() != 32 || !sig.ok() || sig.bytes.size() != 64) return false;
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    EVP_PKEY* pkey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.bytes.data(), key.bytes.size());
-    if (pkey == nullptr) return false;
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    bool ok = md != nullptr && EVP_DigestVerifyInit(md, nullptr, nullptr, nullptr, pkey) == 1 &&
-              EVP_DigestVerify(md, sig.bytes.data(), sig.bytes.size(), digest, sizeof digest) == 1;
-    EVP_MD_CTX_free(md);
-    EVP_PKEY_free(pkey);
-    return ok;
+    try {
+        return verify_signature(public_key_hex, bytes, signature_hex);
+    } catch (const IdentityError&) {
+        return false;
+    }
 }
 
 using LayoutFn = std::function<ReportPages(const ReportContext&)>;

@@ -1,7 +1,6 @@
 #include "setup/mod/download.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +20,6 @@ namespace kestrin {
 namespace {
 
 using Kind = DownloadError::Kind;
-constexpr std::size_t kHashBlock = 1'048'576;
 
 DownloadError fail(Kind k, std::uint16_t status = 0) { return DownloadError{k, status}; }
 
@@ -94,7 +92,7 @@ std::optional<DownloadError> verify_and_place(SetupRuntime& rt, const ManifestIt
         digest = blocking_pool()
                      .submit([part] {
                          sync_file(part);
-                         return file_sha256_hex(part);
+                         return hash_file(part);
                      })
                      .get();
     } catch (...) {
@@ -264,33 +262,6 @@ void run_setup(SetupRuntime& rt) {
         rt.set_item_progress(item.id, "done", item.size, item.size);
     }
     rt.set_run_state("done", std::nullopt);
-}
-
-std::string file_sha256_hex(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw AppError::from_errno(errno);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        ::close(fd);
-        throw AppError::internal("sha256 unavailable");
-    }
-    std::vector<unsigned char> block(kHashBlock);
-    for (;;) {
-        const ssize_t n = ::read(fd, block.data(), block.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw AppError::from_errno(err);
-        }
-        if (n == 0) break;
-        EVP_DigestUpdate(ctx.get(), block.data(), static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx.get(), md, &len);
-    return to_hex(md, len);
 }
 
 }  // namespace kestrin

@@ -26,7 +26,4 @@ std::string download_error_code(const DownloadError& e);
 // exactly one final state.
 void run_setup(SetupRuntime& rt);
 
-// SHA-256 of the file in 1 MiB blocks as lower-case hex; throws AppError (Io) on failure.
-std::string file_sha256_hex(const std::filesystem::path& path);
-
 }  // namespace kestrin
