@@ -12,16 +12,14 @@
 
 #include "audit/db/entries.hpp"
 #include "crypto/encoding.hpp"
+#include "crypto/openssl_ptr.hpp"
 #include "lib/app_error.hpp"
 
 namespace kestrin {
 
 namespace {
 
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using MdCtx = OpensslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 MdCtx new_sha256() {
     MdCtx ctx(EVP_MD_CTX_new());

@@ -11,26 +11,23 @@
 #include "audit/db/database.hpp"
 #include "crypto/encoding.hpp"
 #include "crypto/identity/identity.hpp"
+#include "crypto/openssl_ptr.hpp"
 #include "lib/time.hpp"
 
 namespace kestrin {
 
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using NamePtr = std::unique_ptr<X509_NAME, Deleter<X509_NAME, X509_NAME_free>>;
-using BnPtr = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using IntPtr = std::unique_ptr<ASN1_INTEGER, Deleter<ASN1_INTEGER, ASN1_INTEGER_free>>;
-using AkidPtr = std::unique_ptr<AUTHORITY_KEYID, Deleter<AUTHORITY_KEYID, AUTHORITY_KEYID_free>>;
-using BitsPtr = std::unique_ptr<ASN1_BIT_STRING, Deleter<ASN1_BIT_STRING, ASN1_BIT_STRING_free>>;
+using Pkey = OpensslPtr<EVP_PKEY, EVP_PKEY_free>;
+using X509Ptr = OpensslPtr<X509, X509_free>;
+using NamePtr = OpensslPtr<X509_NAME, X509_NAME_free>;
+using BnPtr = OpensslPtr<BIGNUM, BN_free>;
+using IntPtr = OpensslPtr<ASN1_INTEGER, ASN1_INTEGER_free>;
+using AkidPtr = OpensslPtr<AUTHORITY_KEYID, AUTHORITY_KEYID_free>;
+using BitsPtr = OpensslPtr<ASN1_BIT_STRING, ASN1_BIT_STRING_free>;
 
 void free_eku(EXTENDED_KEY_USAGE* eku) { sk_ASN1_OBJECT_pop_free(eku, ASN1_OBJECT_free); }
-using EkuPtr = std::unique_ptr<EXTENDED_KEY_USAGE, Deleter<EXTENDED_KEY_USAGE, free_eku>>;
+using EkuPtr = OpensslPtr<EXTENDED_KEY_USAGE, free_eku>;
 
 std::string openssl_error() {
     const unsigned long code = ERR_get_error();

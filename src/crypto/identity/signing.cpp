@@ -9,22 +9,14 @@
 
 #include "crypto/encoding.hpp"
 #include "crypto/identity/identity.hpp"
+#include "crypto/openssl_ptr.hpp"
 
 namespace kestrin {
 
 namespace {
 
-struct PkeyFree {
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-struct BnCtxFree {
-    void operator()(BN_CTX* p) const { BN_CTX_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using Pkey = OpensslPtr<EVP_PKEY, EVP_PKEY_free>;
+using MdCtx = OpensslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 Pkey signing_key(const unsigned char* secret_key) {
     Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, secret_key, 32));
@@ -43,7 +35,7 @@ std::span<const unsigned char> bytes_of(std::string_view s) {
 // Whether 32 bytes decode to a point of edwards25519: y is the low 255 bits (reduced mod p) and
 // x^2 = (y^2 - 1) / (d y^2 + 1) must have a square root mod p. The sign bit is not checked.
 bool is_edwards_point(const unsigned char* encoded) {
-    std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+    OpensslPtr<BN_CTX, BN_CTX_free> ctx(BN_CTX_new());
     if (!ctx) throw IdentityError::key_operation("out of memory");
     BN_CTX* c = ctx.get();
     BN_CTX_start(c);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "crypto/encoding.hpp"
+#include "crypto/openssl_ptr.hpp"
 
 namespace kestrin::c2pa {
 
@@ -36,20 +37,10 @@ std::string openssl_text(const char* what) {
     return s;
 }
 
-struct BioFree {
-    void operator()(BIO* b) const { BIO_free(b); }
-};
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using BioPtr = OpensslPtr<BIO, BIO_free>;
+using X509Ptr = OpensslPtr<X509, X509_free>;
+using PkeyPtr = OpensslPtr<EVP_PKEY, EVP_PKEY_free>;
+using MdCtxPtr = OpensslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 Bytes to_der(X509* x) {
     unsigned char* buf = nullptr;
@@ -177,14 +168,14 @@ Signer Signer::ed25519_from_pem(std::string_view cert_chain_pem, std::string_vie
     {
         s.key_ = ed25519_from_pkcs8_pem(private_key_pem);
         if (!s.key_) {
-            std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(private_key_pem.data(), static_cast<int>(private_key_pem.size())));
+            BioPtr bio(BIO_new_mem_buf(private_key_pem.data(), static_cast<int>(private_key_pem.size())));
             if (!bio) throw C2paError("out of memory");
             s.key_ = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
         }
         if (!s.key_) throw C2paError(openssl_text("private key does not parse"));
         if (EVP_PKEY_get_id(s.key_) != EVP_PKEY_ED25519) throw C2paError("private key is not an Ed25519 key");
     }
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(cert_chain_pem.data(), static_cast<int>(cert_chain_pem.size())));
+    BioPtr bio(BIO_new_mem_buf(cert_chain_pem.data(), static_cast<int>(cert_chain_pem.size())));
     if (!bio) throw C2paError("out of memory");
     for (;;) {
         X509Ptr x(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
@@ -217,7 +208,7 @@ Bytes Signer::protected_header() const {
 Bytes Signer::sign_claim(std::string_view claim_cbor) const {
     const Bytes prot = protected_header();
     const Bytes tbs = sig_structure(prot, claim_cbor);
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    MdCtxPtr ctx(EVP_MD_CTX_new());
     unsigned char sig[64];
     std::size_t sig_len = sizeof sig;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_) != 1 ||
@@ -268,7 +259,7 @@ Bytes verify_claim_signature(std::string_view cose, std::string_view claim_cbor)
     const std::int64_t a = alg->as_int();
     const Bytes tbs = sig_structure(prot, claim_cbor);
     Bytes sig = parts[3].as_bytes();
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    MdCtxPtr ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* pctx = nullptr;
     int ok = 0;
     if (a == kAlgEdDsa) {
