@@ -227,6 +227,7 @@ TEST(RecordTimeText, WholeSecondsInUtc) {
     EXPECT_EQ(utc_seconds_text(0), "1970-01-01T00:00:00Z");
     EXPECT_EQ(utc_seconds_text(1'772'368'496), kTime);
     EXPECT_EQ(utc_seconds_text(253'402'300'799), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(utc_seconds_text(-61'977'916'800), "0005-12-31T00:00:00Z");  // four-digit years
     EXPECT_FALSE(utc_seconds_text(253'402'300'800).has_value());
 }
 

@@ -1,6 +1,5 @@
 #include "network/publish/record.hpp"
 
-#include <ctime>
 #include <vector>
 
 #include "audit/hash/hash.hpp"
@@ -8,6 +7,7 @@
 #include "crypto/identity/identity.hpp"
 #include "lib/app_error.hpp"
 #include "lib/json.hpp"
+#include "lib/time.hpp"
 
 namespace kestrin {
 
@@ -97,15 +97,11 @@ std::string publish_body(const PublishRecord& r) {
 }
 
 std::optional<std::string> utc_seconds_text(std::int64_t unix_seconds) {
-    const auto t = static_cast<std::time_t>(unix_seconds);
-    std::tm tm{};
-    if (::gmtime_r(&t, &tm) == nullptr) return std::nullopt;
-    const long long year = static_cast<long long>(tm.tm_year) + 1900;
+    const auto t = instant_from_unix(unix_seconds);
+    if (!t) return std::nullopt;
+    const std::int64_t year = civil_utc(unix_seconds).year;
     if (year < 0 || year > 9999) return std::nullopt;
-    char buf[32];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    if (n == 0) return std::nullopt;
-    return std::string(buf, n);
+    return format_rfc3339(*t, true);
 }
 
 }  // namespace kestrin
