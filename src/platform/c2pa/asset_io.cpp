@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "crypto/encoding.hpp"
 #include "platform/c2pa/cose.hpp"
 
 namespace kestrin::c2pa {
@@ -115,13 +116,7 @@ std::string SequentialSource::finish_fingerprint() {
         pos_ += got;
     }
     const Bytes md = fingerprint_.finish();
-    static const char* kDigits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : md) {
-        hex.push_back(kDigits[c >> 4]);
-        hex.push_back(kDigits[c & 15]);
-    }
-    return hex;
+    return hex_encode(reinterpret_cast<const unsigned char*>(md.data()), md.size());
 }
 
 OutputFile OutputFile::create_exclusive(const std::filesystem::path& path) {
