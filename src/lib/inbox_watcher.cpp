@@ -11,12 +11,12 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <random>
 #include <thread>
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
 #include "lib/app_state.hpp"
+#include "platform/files.hpp"
 #include "platform/folder_watcher.hpp"
 #include "platform/paths.hpp"
 
@@ -59,34 +59,6 @@ bool lies_in(const std::filesystem::path& p, const std::filesystem::path& folder
     for (auto b = folder.begin(); b != folder.end(); ++b, ++a)
         if (a == p.end() || *a != *b) return false;
     return true;
-}
-
-// Writes a new file next to `target` and renames it over `target`, so that a reader of the
-// outbox never sees a half-written record.
-void write_replacing(const std::filesystem::path& target, const std::string& bytes) {
-    std::random_device rd;
-    char tag[17];
-    std::snprintf(tag, sizeof tag, "%08x%08x", rd(), rd());
-    const auto tmp = target.parent_path() / (std::string(".kestrin-") + tag + ".tmp");
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) throw_os(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw_os(err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw_os(err);
-    }
 }
 
 // Renames without replacing; falls back to link + unlink where the file system lacks
@@ -150,7 +122,9 @@ void process_inbox_file(const std::filesystem::path& file, SharedDb& db, const s
     const std::string shown_path = sanitize_utf8(file.string());
     const AuditEntry entry =
         db.with([&](AuditDb& d) { return insert_entry(d, *name, shown_path, size, type, sha); });
-    write_replacing(outbox / (*name + ".json"), entry_to_json_pretty(entry));
+    // Replaced whole, so a reader of the outbox never sees a half-written record.
+    if (const int err = platform::replace_file(outbox / (*name + ".json"), entry_to_json_pretty(entry), false))
+        throw_os(err);
     move_without_replacing(file, processed);
     print_line("processed " + *name + " -> outbox JSON written");
 }

@@ -11,6 +11,7 @@
 
 #include "crypto/encoding.hpp"
 #include "platform/c2pa/cose.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin::c2pa {
 
@@ -141,15 +142,7 @@ void OutputFile::write(std::string_view d) {
 }
 
 void OutputFile::write_at(std::uint64_t offset, std::string_view d) {
-    std::size_t done = 0;
-    while (done < d.size()) {
-        const ssize_t n = ::pwrite(fd_, d.data() + done, d.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw_errno(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int err = platform::write_all_at(fd_, d, offset)) throw_errno(err);
 }
 
 void OutputFile::sync() {

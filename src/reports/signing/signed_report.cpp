@@ -1,9 +1,5 @@
 #include "reports/signing/signed_report.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -11,6 +7,7 @@
 #include "crypto/identity/identity.hpp"
 #include "lib/app_error.hpp"
 #include "lib/time.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/pdf/report_document.hpp"
@@ -90,39 +87,7 @@ std::string save_report_pdf(std::string_view bytes, std::string_view kind, std::
     const fs::path target = *folder / name;
 
     // Written beside the target and renamed over it, so a failure leaves no partial report.
-    std::string tmp;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0; ++attempt) {
-        tmp = (*folder / ("." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part"))
-                  .string();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw AppError::from_errno(errno);
-    }
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw AppError::from_errno(err);
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw AppError::from_errno(err);
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw AppError::from_errno(err);
-    }
+    if (const int err = platform::replace_file(target, bytes, true)) throw AppError::from_errno(err);
     return sanitize_utf8(target.string());
 }
 

@@ -1,9 +1,7 @@
 #include "setup/mod/download.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -12,6 +10,7 @@
 #include "audit/hash/hash.hpp"
 #include "lib/app_error.hpp"
 #include "lib/task_pool.hpp"
+#include "platform/files.hpp"
 #include "platform/http/http_client.hpp"
 #include "setup/mod/ffmpeg_install.hpp"
 
@@ -26,31 +25,16 @@ DownloadError fail(Kind k, std::uint16_t status = 0) { return DownloadError{k, s
 // The open partial file while a body is received.
 class PartFile {
 public:
-    ~PartFile() { close(); }
     bool open(const std::filesystem::path& p, bool append) {
         const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-        fd_ = ::open(p.c_str(), flags, 0644);
-        return fd_ >= 0;
+        fd_ = platform::UniqueFd(::open(p.c_str(), flags, 0644));
+        return static_cast<bool>(fd_);
     }
-    bool write_all(const std::string& bytes) {
-        std::size_t off = 0;
-        while (off < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + off, bytes.size() - off);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            off += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    bool close() {
-        if (fd_ < 0) return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
+    bool write_all(const std::string& bytes) { return platform::write_all(fd_.get(), bytes) == 0; }
+    bool close() { return fd_.close() == 0; }
 
 private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;
 };
 
 std::uint64_t file_length_or_zero(const std::filesystem::path& p) {

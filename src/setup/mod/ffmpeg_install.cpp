@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/service_addresses.hpp"
+#include "platform/files.hpp"
 #include "setup/manifest/manifest.hpp"
 
 namespace kestrin {
@@ -21,42 +22,23 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 1'048'576;
 
-[[noreturn]] void throw_errno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void throw_error(int err, const std::string& what) {
+    throw std::system_error(err, std::generic_category(), what);
+}
+[[noreturn]] void throw_errno(const std::string& what) { throw_error(errno, what); }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&&) = delete;
-    int get() const { return fd_; }
-    void write_all(const char* data, std::size_t size, const std::string& what) {
-        std::size_t off = 0;
-        while (off < size) {
-            const ssize_t n = ::write(fd_, data + off, size - off);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw_errno("cannot write " + what);
-            off += static_cast<std::size_t>(n);
-        }
-    }
-    void sync_and_close(const std::string& what) {
-        if (::fsync(fd_) != 0) throw_errno("cannot sync " + what);
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        if (rc != 0) throw_errno("cannot close " + what);
-    }
+void write_all(const platform::UniqueFd& fd, std::string_view bytes, const std::string& what) {
+    if (const int err = platform::write_all(fd.get(), bytes)) throw_error(err, "cannot write " + what);
+}
 
-private:
-    int fd_;
-};
+void sync_and_close(platform::UniqueFd& fd, const std::string& what) {
+    if (::fsync(fd.get()) != 0) throw_errno("cannot sync " + what);
+    if (const int err = fd.close()) throw_error(err, "cannot close " + what);
+}
 
-Fd create_part(const std::filesystem::path& part, mode_t mode) {
-    Fd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (fd.get() < 0) throw_errno("cannot create " + part.string());
+platform::UniqueFd create_part(const std::filesystem::path& part, mode_t mode) {
+    platform::UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!fd) throw_errno("cannot create " + part.string());
     if (::fchmod(fd.get(), mode) != 0) throw_errno("cannot set the mode of " + part.string());
     return fd;
 }
@@ -98,7 +80,7 @@ std::optional<std::string> output_for(std::string name) {
 void copy_entry(zip_file_t* zf, const std::filesystem::path& out, bool executable, std::uint64_t cap) {
     const auto part = partial_path(out);
     try {
-        Fd fd = create_part(part, executable ? 0755 : 0644);
+        platform::UniqueFd fd = create_part(part, executable ? 0755 : 0644);
         std::vector<char> block(kCopyBlock);
         std::uint64_t written = 0;
         for (;;) {
@@ -107,9 +89,9 @@ void copy_entry(zip_file_t* zf, const std::filesystem::path& out, bool executabl
             if (n == 0) break;
             written += static_cast<std::uint64_t>(n);
             if (written > cap) throw std::runtime_error("archive entry too large");
-            fd.write_all(block.data(), static_cast<std::size_t>(n), part.string());
+            write_all(fd, std::string_view(block.data(), static_cast<std::size_t>(n)), part.string());
         }
-        fd.sync_and_close(part.string());
+        sync_and_close(fd, part.string());
         place(part, out);
     } catch (...) {
         std::error_code ec;
@@ -122,17 +104,17 @@ void copy_entry(zip_file_t* zf, const std::filesystem::path& out, bool executabl
 }  // namespace
 
 void sync_file(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw_errno("cannot open " + path.string());
-    fd.sync_and_close(path.string());
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) throw_errno("cannot open " + path.string());
+    sync_and_close(fd, path.string());
 }
 
 void write_file_atomically(const std::filesystem::path& path, const std::string& bytes) {
     const auto part = partial_path(path);
     {
-        Fd fd = create_part(part, 0644);
-        fd.write_all(bytes.data(), bytes.size(), part.string());
-        fd.sync_and_close(part.string());
+        platform::UniqueFd fd = create_part(part, 0644);
+        write_all(fd, bytes, part.string());
+        sync_and_close(fd, part.string());
     }
     place(part, path);
 }
