@@ -77,4 +77,14 @@ int replace_file(const std::filesystem::path& target, std::string_view bytes, bo
     return err;
 }
 
+OpenedFile open_regular_nonblocking(const std::filesystem::path& path) {
+    OpenedFile f;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd || ::fstat(fd.get(), &f.st) != 0)
+        f.error = errno;
+    else if (S_ISREG(f.st.st_mode))
+        f.fd = std::move(fd);
+    return f;
+}
+
 }  // namespace kestrin::platform

@@ -2,6 +2,8 @@
 // Small POSIX file helpers. None of them throw an error of their own: results are 0 or an errno,
 // so each caller keeps its own error type.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -39,5 +41,15 @@ int write_all_at(int fd, std::string_view bytes, std::uint64_t offset) noexcept;
 // when sync is set) and renames it over target, so a reader never sees a partial file. The
 // temporary file is removed on failure. 0 or an errno.
 int replace_file(const std::filesystem::path& target, std::string_view bytes, bool sync);
+
+// A read-only open that cannot block on a FIFO. `error` is the errno of open or fstat; otherwise
+// `st` is the file's status and `fd` is open only when it is a regular file. The descriptor keeps
+// O_NONBLOCK.
+struct OpenedFile {
+    UniqueFd fd;
+    struct stat st {};
+    int error = 0;
+};
+OpenedFile open_regular_nonblocking(const std::filesystem::path& path);
 
 }  // namespace kestrin::platform

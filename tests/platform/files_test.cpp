@@ -1,8 +1,9 @@
-// File helpers: replacing a file whole and complete writes.
+// File helpers: replacing a file whole, complete writes, and the regular-file open.
 
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,30 @@ TEST(WriteAllTest, ReportsTheErrnoAndWritesAtTheOffset) {
     EXPECT_EQ(platform::write_all(fd.get(), "gh"), 0);  // the position is still at the end
     EXPECT_EQ(fd.close(), 0);
     EXPECT_EQ(test::read_file(d / "f"), "abXYefgh");
+}
+
+TEST(OpenRegularTest, OnlyRegularFilesAreOpenAndAFifoDoesNotBlock) {
+    TempDir d;
+    test::write_file(d / "file", "12345");
+    fs::create_directory(d / "dir");
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+
+    const auto file = platform::open_regular_nonblocking(d / "file");
+    EXPECT_EQ(file.error, 0);
+    EXPECT_TRUE(file.fd);
+    EXPECT_EQ(file.st.st_size, 5);
+
+    const auto dir = platform::open_regular_nonblocking(d / "dir");
+    EXPECT_EQ(dir.error, 0);
+    EXPECT_FALSE(dir.fd);
+    EXPECT_TRUE(S_ISDIR(dir.st.st_mode));
+
+    const auto fifo = platform::open_regular_nonblocking(d / "fifo");
+    EXPECT_EQ(fifo.error, 0);
+    EXPECT_FALSE(fifo.fd);
+    EXPECT_TRUE(S_ISFIFO(fifo.st.st_mode));
+
+    EXPECT_EQ(platform::open_regular_nonblocking(d / "missing").error, ENOENT);
 }
 
 }  // namespace

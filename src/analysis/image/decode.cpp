@@ -1,6 +1,5 @@
 #include "analysis/image/decode.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "analysis/image/decoders.hpp"
 #include "lib/app_error.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -123,37 +123,22 @@ std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path) {
     // Non-blocking open so a FIFO cannot stall us; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw AppError::from_errno(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw AppError::from_errno(err);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw AppError::from_errno(EISDIR);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw AppError::file_not_found(path.string());
-    }
+    const platform::OpenedFile f = platform::open_regular_nonblocking(path);
+    if (f.error != 0) throw AppError::from_errno(f.error);
+    if (S_ISDIR(f.st.st_mode)) throw AppError::from_errno(EISDIR);
+    if (!f.fd) throw AppError::file_not_found(path.string());
     std::vector<std::uint8_t> data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
+    data.reserve(static_cast<std::size_t>(f.st.st_size));
     std::uint8_t buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(f.fd.get(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw AppError::from_errno(err);
+            throw AppError::from_errno(errno);
         }
         if (n == 0) break;
         data.insert(data.end(), buf, buf + n);
     }
-    ::close(fd);
     return data;
 }
 

@@ -14,6 +14,7 @@
 #include "crypto/encoding.hpp"
 #include "crypto/openssl_ptr.hpp"
 #include "lib/app_error.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -43,13 +44,6 @@ void put_i64_le(EVP_MD_CTX* ctx, std::int64_t v) {
 
 void put_text(EVP_MD_CTX* ctx, const std::string& s) { EVP_DigestUpdate(ctx, s.data(), s.size()); }
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 }  // namespace
 
 std::string to_hex(const unsigned char* data, std::size_t size) { return hex_encode(data, size); }
@@ -65,16 +59,16 @@ std::string hash_file(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw AppError::file_not_found(path.string());
     // Non-blocking open so that a FIFO swapped in after the check cannot hang us.
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    if (f.fd < 0) throw AppError::from_errno(errno);
-    if (::fstat(f.fd, &st) != 0) throw AppError::from_errno(errno);
-    if (!S_ISREG(st.st_mode)) throw AppError::file_not_found(path.string());
-    ::fcntl(f.fd, F_SETFL, ::fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
-    ::posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const platform::OpenedFile f = platform::open_regular_nonblocking(path);
+    if (f.error != 0) throw AppError::from_errno(f.error);
+    if (!f.fd) throw AppError::file_not_found(path.string());
+    const int fd = f.fd.get();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto ctx = new_sha256();
     std::vector<unsigned char> buf(65536);
     for (;;) {
-        const ssize_t n = ::read(f.fd, buf.data(), buf.size());
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             throw AppError::from_errno(errno);

@@ -1,7 +1,6 @@
 #include "platform/c2pa/asset_io.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -22,38 +21,18 @@ namespace {
 }  // namespace
 
 InputFile InputFile::open(const std::filesystem::path& path) {
-    // Non-blocking, so that a FIFO put in the file's place cannot hold the open; the
-    // constructor refuses anything but a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw_errno(errno);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return InputFile(fd);
-}
-
-InputFile::InputFile(int fd) : fd_(fd) {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        fd_ = -1;
-        throw_errno(err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw C2paError("the source is not a regular file");
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
-}
-
-InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
+    // Non-blocking, so that a FIFO put in the file's place cannot hold the open.
+    platform::OpenedFile f = platform::open_regular_nonblocking(path);
+    if (f.error != 0) throw_errno(f.error);
+    if (!f.fd) throw C2paError("the source is not a regular file");
+    ::fcntl(f.fd.get(), F_SETFL, ::fcntl(f.fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return InputFile(std::move(f.fd), static_cast<std::uint64_t>(f.st.st_size));
 }
 
 std::size_t InputFile::read_some(std::uint64_t offset, char* buf, std::size_t len) const {
     std::size_t got = 0;
     while (got < len) {
-        const ssize_t n = ::pread(fd_, buf + got, len - got, static_cast<off_t>(offset + got));
+        const ssize_t n = ::pread(fd_.get(), buf + got, len - got, static_cast<off_t>(offset + got));
         if (n < 0) {
             if (errno == EINTR) continue;
             throw_errno(errno);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/c2pa/cbor.hpp"
+#include "platform/files.hpp"
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 
@@ -27,22 +28,21 @@ private:
 
 class InputFile {
 public:
+    // Regular files only.
     static InputFile open(const std::filesystem::path& path);
-    // Takes an open descriptor (closed by this object).
-    explicit InputFile(int fd);
-    InputFile(InputFile&& o) noexcept : fd_(o.fd_), size_(o.size_) { o.fd_ = -1; }
+    InputFile(InputFile&& o) noexcept = default;
     InputFile& operator=(InputFile&&) = delete;
-    ~InputFile();
 
     std::uint64_t size() const { return size_; }
     // Exactly len bytes at offset; a short file is a C2paError-style format fault for callers.
     Bytes read(std::uint64_t offset, std::size_t len) const;
     // Up to len bytes at offset (fewer at the end of the file).
     std::size_t read_some(std::uint64_t offset, char* buf, std::size_t len) const;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
 private:
-    int fd_ = -1;
+    InputFile(platform::UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    platform::UniqueFd fd_;
     std::uint64_t size_ = 0;
 };
 
