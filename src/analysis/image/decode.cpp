@@ -82,20 +82,6 @@ ImageFormat sniff_image_format(std::span<const std::uint8_t> b) {
     return ImageFormat::Unknown;
 }
 
-const char* image_format_name(ImageFormat f) {
-    switch (f) {
-        case ImageFormat::Jpeg: return "jpeg";
-        case ImageFormat::Png: return "png";
-        case ImageFormat::Gif: return "gif";
-        case ImageFormat::Webp: return "webp";
-        case ImageFormat::Tiff: return "tiff";
-        case ImageFormat::Bmp: return "bmp";
-        case ImageFormat::OpenExr: return "openexr";
-        case ImageFormat::Unknown: break;
-    }
-    return "unknown";
-}
-
 RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     Budget budget(limits);
     switch (sniff_image_format(bytes)) {

@@ -31,8 +31,7 @@ private:
 // Output picture of width x height, memory already reserved.
 RgbImage make_rgb(std::uint32_t width, std::uint32_t height);
 
-// Scaling rules shared by every format.
-inline std::uint8_t scale16(std::uint32_t v) { return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); }
+// Float samples to 8 bits, by the rule in decode.hpp.
 std::uint8_t scale_float(float v);
 
 // jpeg_ok_grey_rgb_only: the dedicated path (RGB and 8-bit grey); otherwise CMYK too.
