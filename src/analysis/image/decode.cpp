@@ -86,7 +86,7 @@ RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     Budget budget(limits);
     switch (sniff_image_format(bytes)) {
         case ImageFormat::Jpeg: return decode_jpeg(bytes, budget, false);
-        case ImageFormat::Png: return decode_png(bytes, budget, limits);
+        case ImageFormat::Png: return decode_png(bytes, budget);
         case ImageFormat::Gif: return decode_gif(bytes, budget);
         case ImageFormat::Webp: return decode_webp(bytes, budget);
         case ImageFormat::Tiff: return decode_tiff(bytes, budget);
