@@ -13,6 +13,7 @@
 
 #include "analysis/ffmpeg/ffmpeg.hpp"
 #include "analysis/image/image_analysis.hpp"
+#include "analysis/little_endian.hpp"
 #include "analysis/model_loader/model_slot.hpp"
 #include "lib/app_error.hpp"
 #include "lib/json.hpp"
@@ -26,11 +27,7 @@ namespace {
 constexpr const char* kTooShortText = "Audio file is too short to analyze.";
 constexpr std::size_t kReadChunk = 1 << 16;  // samples per read
 
-float f32_at(const std::uint8_t* p) {
-    std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    return std::bit_cast<float>(bits);
-}
+float f32_at(const std::uint8_t* p) { return std::bit_cast<float>(load_le32(p)); }
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
