@@ -99,20 +99,18 @@ std::optional<float> parse_decimal_f32(std::string_view s) {
     return negative ? -v : v;
 }
 
-std::string input_arg(const fs::path& media) {
-    struct stat st {};
-    if (::stat(media.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw AppError::file_not_found(media.string());
-    std::error_code ec;
-    fs::path abs = fs::absolute(media, ec);
-    if (ec) abs = media;
-    return "file:" + abs.string();
-}
-
+// "file:" plus the absolute path, or the path as given when it cannot be made absolute.
 std::string output_arg(const fs::path& out) {
     std::error_code ec;
     fs::path abs = fs::absolute(out, ec);
     if (ec) abs = out;
     return "file:" + abs.string();
+}
+
+std::string input_arg(const fs::path& media) {
+    struct stat st {};
+    if (::stat(media.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw AppError::file_not_found(media.string());
+    return output_arg(media);
 }
 
 platform::ChildResult run_tool(const std::vector<std::string>& argv, const char* label) {
