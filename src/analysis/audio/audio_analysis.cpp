@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "analysis/ffmpeg/ffmpeg.hpp"
 #include "analysis/image/image_analysis.hpp"
+#include "analysis/little_endian.hpp"
 #include "analysis/model_loader/model_slot.hpp"
 #include "lib/app_error.hpp"
 #include "lib/json.hpp"
@@ -25,11 +27,7 @@ namespace {
 constexpr const char* kTooShortText = "Audio file is too short to analyze.";
 constexpr std::size_t kReadChunk = 1 << 16;  // samples per read
 
-float f32_at(const std::uint8_t* p) {
-    std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    return std::bit_cast<float>(bits);
-}
+float f32_at(const std::uint8_t* p) { return std::bit_cast<float>(load_le32(p)); }
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -70,6 +68,21 @@ private:
     std::uint64_t bytes_ = 0;
 };
 
+// Decodes `path` into the caller's work folder; less than one sample is too short.
+DecodedFile open_decoded_audio(const WorkFolder& work, const std::string& path) {
+    const fs::path out = work.path() / "audio.f32le";
+    decode_audio(path, out);
+    DecodedFile file(out);
+    if (file.bytes() < 4) throw AppError::analysis_failed(kTooShortText);
+    return file;
+}
+
+// Samples [first, second) of window i.
+std::pair<std::size_t, std::size_t> window_range(std::size_t i, std::size_t stride, std::size_t n) {
+    const std::size_t from = std::min(i * stride, n);
+    return {from, std::min(from + kAudioWindowSamples, n)};
+}
+
 std::string window_line(const std::vector<float>& logits, float score) {
     std::string line = "[audio] logits=[";
     for (std::size_t i = 0; i < logits.size(); ++i) {
@@ -106,8 +119,7 @@ std::vector<std::vector<float>> audio_windows(std::span<const float> normalised,
         return windows;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t from = std::min(i * stride, n);
-        const std::size_t to = std::min(from + kAudioWindowSamples, n);
+        const auto [from, to] = window_range(i, stride, n);
         windows.emplace_back(normalised.begin() + static_cast<std::ptrdiff_t>(from),
                              normalised.begin() + static_cast<std::ptrdiff_t>(to));
     }
@@ -133,10 +145,7 @@ std::optional<std::string> audio_note(float duration_seconds, float analyzed_sec
 
 DecodedAudio load_audio_samples(const std::string& path) {
     WorkFolder work("kestrin-audio-");
-    const fs::path out = work.path() / "audio.f32le";
-    decode_audio(path, out);
-    DecodedFile file(out);
-    if (file.bytes() < 4) throw AppError::analysis_failed(kTooShortText);
+    DecodedFile file = open_decoded_audio(work, path);
     DecodedAudio audio;
     audio.samples.reserve(file.samples());
     file.each(0, file.samples(), [&](float x) { audio.samples.push_back(x); });
@@ -152,10 +161,7 @@ AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyz
     std::vector<std::vector<float>> windows;
     {
         WorkFolder work("kestrin-audio-");
-        const fs::path out = work.path() / "audio.f32le";
-        decode_audio(path, out);
-        DecodedFile file(out);
-        if (file.bytes() < 4) throw AppError::analysis_failed(kTooShortText);
+        DecodedFile file = open_decoded_audio(work, path);
         const std::size_t total = file.samples();
         duration = static_cast<float>(total) / static_cast<float>(kAudioSampleRate);
         analyzed = duration < kAudioAnalyzedLimitSeconds ? duration : kAudioAnalyzedLimitSeconds;
@@ -178,8 +184,7 @@ AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyz
 
         const WindowPlan plan = audio_window_plan(n);
         for (std::size_t i = 0; i < plan.count; ++i) {
-            const std::size_t from = std::min(i * plan.stride, n);
-            const std::size_t to = std::min(from + kAudioWindowSamples, n);
+            const auto [from, to] = window_range(i, plan.stride, n);
             std::vector<float> w;
             w.reserve(kAudioWindowSamples);
             file.each(from, to, [&](float x) { w.push_back((x - mean) / sd); });

@@ -33,7 +33,7 @@ bool path_exists(const fs::path& p) {
 }
 
 std::string locate_tool(const char* name) {
-    const fs::path installed = ffmpeg_install_dir() / name;
+    const fs::path installed = ffmpeg_install_dir(app_data_dir()) / name;
     if (path_exists(installed)) return installed.string();
     if (const char* dir = std::getenv("FFMPEG_DIR"); dir && *dir) {
         const fs::path base(dir);
@@ -99,20 +99,18 @@ std::optional<float> parse_decimal_f32(std::string_view s) {
     return negative ? -v : v;
 }
 
-std::string input_arg(const fs::path& media) {
-    struct stat st {};
-    if (::stat(media.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw AppError::file_not_found(media.string());
-    std::error_code ec;
-    fs::path abs = fs::absolute(media, ec);
-    if (ec) abs = media;
-    return "file:" + abs.string();
-}
-
+// "file:" plus the absolute path, or the path as given when it cannot be made absolute.
 std::string output_arg(const fs::path& out) {
     std::error_code ec;
     fs::path abs = fs::absolute(out, ec);
     if (ec) abs = out;
     return "file:" + abs.string();
+}
+
+std::string input_arg(const fs::path& media) {
+    struct stat st {};
+    if (::stat(media.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw AppError::file_not_found(media.string());
+    return output_arg(media);
 }
 
 platform::ChildResult run_tool(const std::vector<std::string>& argv, const char* label) {
@@ -130,10 +128,10 @@ platform::ChildResult run_tool(const std::vector<std::string>& argv, const char*
 
 }  // namespace
 
-fs::path ffmpeg_install_dir() { return app_data_dir() / "ffmpeg"; }
+fs::path ffmpeg_install_dir(const fs::path& data_dir) { return data_dir / "ffmpeg"; }
 
-std::string locate_ffmpeg() { return locate_tool("ffmpeg"); }
-std::string locate_ffprobe() { return locate_tool("ffprobe"); }
+std::string locate_ffmpeg() { return locate_tool(kFfmpegToolName); }
+std::string locate_ffprobe() { return locate_tool(kFfprobeToolName); }
 
 std::chrono::milliseconds media_tool_time_limit() { return std::chrono::milliseconds(g_time_limit_ms.load()); }
 void set_media_tool_time_limit(std::chrono::milliseconds limit) { g_time_limit_ms.store(limit.count()); }

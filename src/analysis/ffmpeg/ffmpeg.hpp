@@ -21,8 +21,10 @@ namespace kestrin {
 inline constexpr const char* kFfmpegMissingText =
     "ffmpeg not installed: open the AI detection setup (one-time free download) and try again.";
 
-// The data folder's subfolder that setup installs the tools into.
-std::filesystem::path ffmpeg_install_dir();
+// The data folder's subfolder that setup installs the tools into, and their names there.
+std::filesystem::path ffmpeg_install_dir(const std::filesystem::path& data_dir);
+inline constexpr const char* kFfmpegToolName = "ffmpeg";
+inline constexpr const char* kFfprobeToolName = "ffprobe";
 
 // The path to run: the data folder's tool, then $FFMPEG_DIR/bin/<tool>, then $FFMPEG_DIR/<tool>
 // (each when it exists), then the bare name when it can be started from PATH. Located anew on

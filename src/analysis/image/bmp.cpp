@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "analysis/image/decoders.hpp"
+#include "analysis/little_endian.hpp"
 
 namespace kestrin::image_detail {
 
 namespace {
 
-std::uint32_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
-}
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-    return u16(b, at) | u16(b, at + 2) << 16;
-}
+std::uint32_t u16(std::span<const std::uint8_t> b, std::size_t at) { return load_le16(b.data() + at); }
+std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) { return load_le32(b.data() + at); }
 
 struct Field {
     std::uint32_t mask = 0;
@@ -171,14 +168,12 @@ RgbImage decode_bmp(std::span<const std::uint8_t> b, Budget& budget) {
                     dst[0] = src[3 * x + 2], dst[1] = src[3 * x + 1], dst[2] = src[3 * x];
                     break;
                 case 16: {
-                    const std::uint32_t px = src[2 * x] | static_cast<std::uint32_t>(src[2 * x + 1]) << 8;
+                    const std::uint32_t px = load_le16(src + 2 * x);
                     dst[0] = fr.get(px), dst[1] = fg.get(px), dst[2] = fb.get(px);
                     break;
                 }
                 case 32: {
-                    const std::uint32_t px = src[4 * x] | static_cast<std::uint32_t>(src[4 * x + 1]) << 8 |
-                                             static_cast<std::uint32_t>(src[4 * x + 2]) << 16 |
-                                             static_cast<std::uint32_t>(src[4 * x + 3]) << 24;
+                    const std::uint32_t px = load_le32(src + 4 * x);
                     dst[0] = fr.get(px), dst[1] = fg.get(px), dst[2] = fb.get(px);
                     break;
                 }

@@ -82,25 +82,11 @@ ImageFormat sniff_image_format(std::span<const std::uint8_t> b) {
     return ImageFormat::Unknown;
 }
 
-const char* image_format_name(ImageFormat f) {
-    switch (f) {
-        case ImageFormat::Jpeg: return "jpeg";
-        case ImageFormat::Png: return "png";
-        case ImageFormat::Gif: return "gif";
-        case ImageFormat::Webp: return "webp";
-        case ImageFormat::Tiff: return "tiff";
-        case ImageFormat::Bmp: return "bmp";
-        case ImageFormat::OpenExr: return "openexr";
-        case ImageFormat::Unknown: break;
-    }
-    return "unknown";
-}
-
 RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     Budget budget(limits);
     switch (sniff_image_format(bytes)) {
         case ImageFormat::Jpeg: return decode_jpeg(bytes, budget, false);
-        case ImageFormat::Png: return decode_png(bytes, budget, limits);
+        case ImageFormat::Png: return decode_png(bytes, budget);
         case ImageFormat::Gif: return decode_gif(bytes, budget);
         case ImageFormat::Webp: return decode_webp(bytes, budget);
         case ImageFormat::Tiff: return decode_tiff(bytes, budget);

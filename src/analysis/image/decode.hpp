@@ -32,7 +32,6 @@ enum class ImageFormat { Unknown, Jpeg, Png, Gif, Webp, Tiff, Bmp, OpenExr };
 
 // Recognises the format from the leading bytes.
 ImageFormat sniff_image_format(std::span<const std::uint8_t> bytes);
-const char* image_format_name(ImageFormat f);  // "jpeg", "png", ... "unknown"
 
 // The analysers' allocation limit for one decode: 512 MiB.
 inline constexpr std::uint64_t kImageDecodeBudget = 536870912;

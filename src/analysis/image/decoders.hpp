@@ -20,6 +20,7 @@ public:
     void reserve_pixels(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel);
     void reserve(std::uint64_t bytes);
     std::uint64_t remaining() const { return limits_.max_bytes - used_; }
+    const DecodeLimits& limits() const { return limits_; }
 
 private:
     DecodeLimits limits_;
@@ -31,13 +32,12 @@ private:
 // Output picture of width x height, memory already reserved.
 RgbImage make_rgb(std::uint32_t width, std::uint32_t height);
 
-// Scaling rules shared by every format.
-inline std::uint8_t scale16(std::uint32_t v) { return static_cast<std::uint8_t>((v * 255u + 32767u) / 65535u); }
+// Float samples to 8 bits, by the rule in decode.hpp.
 std::uint8_t scale_float(float v);
 
 // jpeg_ok_grey_rgb_only: the dedicated path (RGB and 8-bit grey); otherwise CMYK too.
 RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only);
-RgbImage decode_png(std::span<const std::uint8_t> bytes, Budget& budget, const DecodeLimits& limits);
+RgbImage decode_png(std::span<const std::uint8_t> bytes, Budget& budget);
 RgbImage decode_gif(std::span<const std::uint8_t> bytes, Budget& budget);
 RgbImage decode_webp(std::span<const std::uint8_t> bytes, Budget& budget);
 RgbImage decode_tiff(std::span<const std::uint8_t> bytes, Budget& budget);

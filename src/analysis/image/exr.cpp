@@ -15,6 +15,7 @@
 #include <ImathBox.h>
 
 #include "analysis/image/decoders.hpp"
+#include "analysis/little_endian.hpp"
 
 namespace kestrin::image_detail {
 
@@ -45,9 +46,7 @@ struct HeaderFacts {
 };
 
 std::int32_t i32(std::span<const std::uint8_t> b, std::size_t at) {
-    std::uint32_t v = static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-                      static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-    return static_cast<std::int32_t>(v);
+    return static_cast<std::int32_t>(load_le32(b.data() + at));
 }
 
 // Reads the first header's attributes up to its terminating null byte.

@@ -40,9 +40,10 @@ void on_read(png_structp png, png_bytep out, png_size_t n) {
     d->pos += n;
 }
 
-bool run_decode(PngDecode& d, Budget& budget, const DecodeLimits& limits) {
+bool run_decode(PngDecode& d, Budget& budget) {
     if (setjmp(png_jmpbuf(d.png))) return false;
     png_set_read_fn(d.png, &d, on_read);
+    const DecodeLimits& limits = budget.limits();
     png_set_user_limits(d.png, limits.max_width ? limits.max_width : 0x7fffffffu,
                         limits.max_height ? limits.max_height : 0x7fffffffu);
     png_set_chunk_malloc_max(d.png, 8000000);
@@ -80,7 +81,7 @@ bool run_decode(PngDecode& d, Budget& budget, const DecodeLimits& limits) {
 
 }  // namespace
 
-RgbImage decode_png(std::span<const std::uint8_t> bytes, Budget& budget, const DecodeLimits& limits) {
+RgbImage decode_png(std::span<const std::uint8_t> bytes, Budget& budget) {
     auto d = std::make_unique<PngDecode>();
     d->bytes = bytes;
     d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d.get(), on_error, on_warning);
@@ -90,7 +91,7 @@ RgbImage decode_png(std::span<const std::uint8_t> bytes, Budget& budget, const D
         png_destroy_read_struct(&d->png, nullptr, nullptr);
         fail("PNG decoder could not be created");
     }
-    const bool ok = run_decode(*d, budget, limits);
+    const bool ok = run_decode(*d, budget);
     png_destroy_read_struct(&d->png, &d->info, nullptr);
     if (!ok) fail(d->refusal.empty() ? std::string(d->message) : d->refusal);
     return std::move(d->out);

@@ -27,7 +27,7 @@ inline constexpr const char* kCfModelRelPath = "image-check/cf.int8.onnx";
 inline constexpr const char* kSecondImageModelRelPath = "image-check/vav.int8.onnx";
 inline constexpr const char* kAudioModelRelPath = "deepfake-audio-detection/model.onnx";
 
-std::filesystem::path models_dir();
+std::filesystem::path models_dir(const std::filesystem::path& data_dir);
 std::filesystem::path cf_model_path();
 std::filesystem::path ruvo_model_path();
 std::filesystem::path audio_model_path();

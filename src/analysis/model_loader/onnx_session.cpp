@@ -57,15 +57,15 @@ struct OptionsGuard {
     }
 };
 
-std::vector<std::string> names(const ort::Api& a, OrtSession* s, bool inputs, const char* label) {
+std::vector<std::string> output_names(const ort::Api& a, OrtSession* s, const char* label) {
     OrtAllocator* alloc = nullptr;
     check(a, a.GetAllocatorWithDefaultOptions(&alloc), label);
     std::size_t n = 0;
-    check(a, inputs ? a.SessionGetInputCount(s, &n) : a.SessionGetOutputCount(s, &n), label);
+    check(a, a.SessionGetOutputCount(s, &n), label);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < n; ++i) {
         char* name = nullptr;
-        check(a, inputs ? a.SessionGetInputName(s, i, alloc, &name) : a.SessionGetOutputName(s, i, alloc, &name), label);
+        check(a, a.SessionGetOutputName(s, i, alloc, &name), label);
         out.emplace_back(name ? name : "");
         if (name)
             if (OrtStatus* freed = a.AllocatorFree(alloc, name)) a.ReleaseStatus(freed);
@@ -90,8 +90,7 @@ std::unique_ptr<OnnxSession> OnnxSession::load(const std::filesystem::path& path
     OrtEnv* env = environment(a, labels.load);
     std::unique_ptr<OnnxSession> s(new OnnxSession());
     check(a, a.CreateSession(env, path.c_str(), opts.p, &s->session_), labels.load);
-    s->inputs_ = names(a, s->session_, true, labels.load);
-    s->outputs_ = names(a, s->session_, false, labels.load);
+    s->outputs_ = output_names(a, s->session_, labels.load);
     return s;
 }
 

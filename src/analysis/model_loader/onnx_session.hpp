@@ -40,13 +40,9 @@ public:
     std::vector<float> run(const char* input_name, std::span<float> data, std::span<const std::int64_t> shape,
                            const OnnxStepLabels& labels) const;
 
-    const std::vector<std::string>& input_names() const { return inputs_; }
-    const std::vector<std::string>& output_names() const { return outputs_; }
-
 private:
     OnnxSession() = default;
     OrtSession* session_ = nullptr;
-    std::vector<std::string> inputs_;
     std::vector<std::string> outputs_;
 };
 

@@ -26,7 +26,6 @@ const Binding& binding() {
         if (!raw) return r;
         const Fn* t = static_cast<const Fn*>(raw);
         Api& a = r.api;
-        bind(a.GetErrorCode, t, 1);
         bind(a.GetErrorMessage, t, 2);
         bind(a.CreateEnvWithCustomLogger, t, 4);
         bind(a.CreateSession, t, 7);
@@ -36,9 +35,7 @@ const Binding& binding() {
         bind(a.SetSessionLogSeverityLevel, t, 22);
         bind(a.SetIntraOpNumThreads, t, 24);
         bind(a.SetInterOpNumThreads, t, 25);
-        bind(a.SessionGetInputCount, t, 30);
         bind(a.SessionGetOutputCount, t, 31);
-        bind(a.SessionGetInputName, t, 36);
         bind(a.SessionGetOutputName, t, 37);
         bind(a.CreateTensorWithDataAsOrtValue, t, 49);
         bind(a.IsTensor, t, 50);
@@ -56,7 +53,6 @@ const Binding& binding() {
         bind(a.ReleaseValue, t, 96);
         bind(a.ReleaseTensorTypeAndShapeInfo, t, 99);
         bind(a.ReleaseSessionOptions, t, 100);
-        bind(a.AddSessionConfigEntry, t, 130);
         r.ok = true;
         return r;
     }();
@@ -72,11 +68,6 @@ const Api* api(const char** error) {
         return nullptr;
     }
     return &b.api;
-}
-
-const char* runtime_version() {
-    const OrtApiBase* base = OrtGetApiBase();
-    return base ? base->GetVersionString() : "";
 }
 
 }  // namespace kestrin::ort

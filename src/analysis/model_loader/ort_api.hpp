@@ -34,7 +34,6 @@ namespace kestrin::ort {
 inline constexpr std::uint32_t kApiVersion = 22;
 
 // Enumeration values we pass or check.
-inline constexpr int kLogError = 3;
 inline constexpr int kLogFatal = 4;
 inline constexpr int kElementFloat = 1;
 inline constexpr int kArenaAllocator = 1;
@@ -44,7 +43,6 @@ inline constexpr int kExecutionSequential = 0;
 // The entries we use, by index, with their exact signatures.
 struct Api {
     const char* (*GetErrorMessage)(const OrtStatus*);
-    int (*GetErrorCode)(const OrtStatus*);
     OrtStatus* (*CreateEnvWithCustomLogger)(OrtLoggingFunction, void*, int, const char*, OrtEnv**);
     OrtStatus* (*CreateSession)(const OrtEnv*, const char*, const OrtSessionOptions*, OrtSession**);
     OrtStatus* (*Run)(OrtSession*, const OrtRunOptions*, const char* const*, const OrtValue* const*, std::size_t,
@@ -54,9 +52,7 @@ struct Api {
     OrtStatus* (*SetSessionLogSeverityLevel)(OrtSessionOptions*, int);
     OrtStatus* (*SetIntraOpNumThreads)(OrtSessionOptions*, int);
     OrtStatus* (*SetInterOpNumThreads)(OrtSessionOptions*, int);
-    OrtStatus* (*SessionGetInputCount)(const OrtSession*, std::size_t*);
     OrtStatus* (*SessionGetOutputCount)(const OrtSession*, std::size_t*);
-    OrtStatus* (*SessionGetInputName)(const OrtSession*, std::size_t, OrtAllocator*, char**);
     OrtStatus* (*SessionGetOutputName)(const OrtSession*, std::size_t, OrtAllocator*, char**);
     OrtStatus* (*CreateTensorWithDataAsOrtValue)(const OrtMemoryInfo*, void*, std::size_t, const std::int64_t*, std::size_t,
                                                  int, OrtValue**);
@@ -75,12 +71,9 @@ struct Api {
     void (*ReleaseValue)(OrtValue*);
     void (*ReleaseTensorTypeAndShapeInfo)(OrtTensorTypeAndShapeInfo*);
     void (*ReleaseSessionOptions)(OrtSessionOptions*);
-    OrtStatus* (*AddSessionConfigEntry)(OrtSessionOptions*, const char*, const char*);
 };
 
 // The bound table, or nullptr with `error` set when the runtime does not offer API 22.
 const Api* api(const char** error = nullptr);
-// The runtime's own version text.
-const char* runtime_version();
 
 }  // namespace kestrin::ort

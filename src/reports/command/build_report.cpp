@@ -74,7 +74,7 @@ std::string build_pdf_report(AuditDb& db, const ReportScope& scope, std::string_
     std::optional<std::string> filter;
     if (range.type_filter) filter = file_type_name(*range.type_filter);
     const std::vector<AuditEntry> entries = entries_in_range(db, range.from_unix, range.to_unix, filter);
-    const std::string scope_line = report_scope_line(report_language(language), range);
+    const std::string scope_line = report_scope_line(language, range);
     const SignedReport report = render_signed_range_report(entries, public_key, signer, scope_line, language, identity);
     return save_report_pdf(report.bytes, "range", unix_seconds_now());
 }

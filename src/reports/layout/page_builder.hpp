@@ -55,7 +55,6 @@ public:
     void text_line(std::string_view text, float size, float step);  // at x 20, regular, text colour
     float value_x() const;
 
-    std::vector<pdf::PageOps>& finished() { return finished_; }
     pdf::PageOps& current() { return current_; }
     // Moves the current page to the finished ones and gives them all.
     std::vector<pdf::PageOps> take_pages();

@@ -19,18 +19,7 @@ std::string fixed1(double v) {
     return r.ec == std::errc() ? std::string(b, r.ptr) : std::string("0.0");
 }
 
-const char* file_type_key(FileType t) {
-    switch (t) {
-        case FileType::Image: return "ft_image";
-        case FileType::Audio: return "ft_audio";
-        case FileType::Video: return "ft_video";
-        case FileType::Other: return "ft_other";
-        case FileType::Assessment: return "ft_assessment";
-        case FileType::Stamp: return "ft_stamp";
-        case FileType::Attestation: return "ft_attestation";
-    }
-    return "ft_other";
-}
+std::string file_type_key(FileType t) { return std::string("ft_") + file_type_name(t); }
 
 // Draws the signature block, or in an unsigned rendition the plain rule in its place, and
 // gives the pages.

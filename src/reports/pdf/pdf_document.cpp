@@ -208,15 +208,6 @@ void Document::reserve_text(FontId id, std::string_view text) {
     }
 }
 
-const TrueTypeFont& Document::font(FontId id) const { return *fonts_.at(id)->font; }
-
-float Document::text_width(FontId id, float size, std::string_view text) const {
-    const TrueTypeFont& f = font(id);
-    long long units = 0;
-    for (char32_t cp : decode_utf8(text)) units += f.advance(f.glyph(printable(cp)));
-    return static_cast<float>(static_cast<double>(units) * size / f.metrics().units_per_em);
-}
-
 std::string Document::content_stream(const PageOps& ops, bool check_subset) const {
     std::string s;
     std::optional<Rgb> fill, stroke;
@@ -269,7 +260,7 @@ std::string Document::content_stream(const PageOps& ops, bool check_subset) cons
     return s;
 }
 
-std::string Document::page_dict(const SavedLayout& layout, std::size_t, const std::string& contents) const {
+std::string Document::page_dict(const SavedLayout& layout, const std::string& contents) const {
     const std::string box = "[0 0 " + num(kA4Width) + " " + num(kA4Height) + "]";
     return "<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /CropBox " + box + " /TrimBox " + box +
            " /Resources " + std::to_string(layout.resources) + " 0 R /Contents " + contents + " >>";
@@ -408,7 +399,7 @@ SavedPdf Document::save() {
     }
 
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        w.object(L.page_objects[i], page_dict(L, i, std::to_string(L.content_objects[i]) + " 0 R"));
+        w.object(L.page_objects[i], page_dict(L, std::to_string(L.content_objects[i]) + " 0 R"));
         w.stream(L.content_objects[i], "/Filter /FlateDecode", contents[i]);
     }
 
@@ -426,8 +417,8 @@ std::string Document::append_to_page(const SavedPdf& saved, std::size_t page, co
     Writer w(out);
     const int content = L.object_count;
     const int page_obj = L.page_objects[page];
-    w.object(page_obj, page_dict(L, page, "[" + std::to_string(L.content_objects[page]) + " 0 R " +
-                                              std::to_string(content) + " 0 R]"));
+    w.object(page_obj, page_dict(L, "[" + std::to_string(L.content_objects[page]) + " 0 R " +
+                                        std::to_string(content) + " 0 R]"));
     w.stream(content, "/Filter /FlateDecode", flate_compress(content_stream(ops, true)));
     const std::size_t xref = w.xref(false);
     out += "trailer\n<< /Size " + std::to_string(L.object_count + 1) + " /Root " + std::to_string(L.catalog) +

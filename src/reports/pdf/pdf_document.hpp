@@ -100,11 +100,6 @@ public:
 
     void set_creation_time(std::int64_t unix_seconds) { creation_time_ = unix_seconds; }
     void add_page(PageOps ops) { pages_.push_back(std::move(ops)); }
-    std::size_t page_count() const { return pages_.size(); }
-
-    // Width of a text in points, as the embedded font will draw it.
-    float text_width(FontId font, float size, std::string_view text) const;
-    const TrueTypeFont& font(FontId id) const;
 
     // The whole file; every font is subset to the glyphs of all pages and the reserved texts.
     SavedPdf save();
@@ -117,7 +112,7 @@ private:
     struct ImageEntry;
 
     std::string content_stream(const PageOps& ops, bool check_subset) const;
-    std::string page_dict(const SavedLayout& layout, std::size_t page, const std::string& contents) const;
+    std::string page_dict(const SavedLayout& layout, const std::string& contents) const;
 
     std::string title_;
     std::optional<std::int64_t> creation_time_;

@@ -42,10 +42,10 @@ TrueTypeFont::TrueTypeFont(std::span<const unsigned char> bytes) {
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     if (blob_ == nullptr) throw std::runtime_error("font bytes cannot be read");
     face_ = hb_face_create(blob_, 0);
-    glyph_count_ = hb_face_get_glyph_count(face_);
+    const unsigned glyph_count = hb_face_get_glyph_count(face_);
     Table glyf(face_, HB_TAG('g', 'l', 'y', 'f'));
     Table head(face_, HB_TAG('h', 'e', 'a', 'd'));
-    if (glyph_count_ == 0 || !glyf.has(1) || !head.has(54)) {
+    if (glyph_count == 0 || !glyf.has(1) || !head.has(54)) {
         hb_face_destroy(face_);
         hb_blob_destroy(blob_);
         throw std::runtime_error("not a TrueType font with glyph outlines");

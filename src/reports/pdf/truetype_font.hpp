@@ -38,7 +38,6 @@ public:
     std::uint32_t glyph(char32_t cp) const;
     // Advance width in font units.
     int advance(std::uint32_t gid) const;
-    std::uint32_t glyph_count() const { return glyph_count_; }
     const FontMetrics& metrics() const { return metrics_; }
 
     // TrueType bytes holding the given glyphs (and .notdef) under their original ids.
@@ -48,7 +47,6 @@ private:
     hb_blob_t* blob_ = nullptr;
     hb_face_t* face_ = nullptr;
     hb_font_t* font_ = nullptr;
-    std::uint32_t glyph_count_ = 0;
     FontMetrics metrics_;
 };
 

@@ -29,7 +29,7 @@ using LayoutFn = std::function<ReportPages(const ReportContext&)>;
 
 SignedReport render_signed(const char* title_key, std::string_view language, const std::string& public_key_hex,
                            ReportIdentity& identity, const LayoutFn& layout) {
-    pdf::Document doc(std::string(report_label(report_language(language), title_key)));
+    pdf::Document doc(std::string(report_label(language, title_key)));
     doc.set_creation_time(unix_seconds_now());
     const ReportContext ctx = new_report_document(doc, language);
     reserve_signature_glyphs(ctx);

@@ -74,12 +74,12 @@ const ManifestItem& manifest_item(std::string_view id) {
     return items.front();
 }
 
-std::filesystem::path ffmpeg_dir(const std::filesystem::path& data_dir) { return data_dir / "ffmpeg"; }
+std::filesystem::path ffmpeg_dir(const std::filesystem::path& data_dir) { return ffmpeg_install_dir(data_dir); }
 
 std::filesystem::path item_target_path(const ManifestItem& item, const std::filesystem::path& data_dir) {
     if (item.is_archive)
         return ffmpeg_dir(data_dir) / (std::string("ffmpeg-") + kFfmpegVersion + "-essentials_build.zip");
-    return data_dir / "models" / item.rel_path;
+    return models_dir(data_dir) / item.rel_path;
 }
 
 std::filesystem::path partial_path(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/ffmpeg/ffmpeg.hpp"
 #include "lib/json.hpp"
 
 namespace kestrin {
@@ -25,9 +26,7 @@ struct ManifestItem {
 };
 
 inline constexpr const char* kFfmpegVersion = "9.0.2";
-// Names inside the data folder's ffmpeg folder once the archive is installed.
-inline constexpr const char* kFfmpegToolName = "ffmpeg";
-inline constexpr const char* kFfprobeToolName = "ffprobe";
+// Written into the ffmpeg folder, next to the two tools, once the archive is installed.
 inline constexpr const char* kFfmpegVersionMarker = "VERSION";
 
 // The four built-in items in their fixed order, with their addresses under the download base.
@@ -35,6 +34,7 @@ std::vector<ManifestItem> builtin_manifest();
 // The built-in item with that id; only called with the built-in ids.
 const ManifestItem& manifest_item(std::string_view id);
 
+// Where analysis looks for the tools (ffmpeg_install_dir).
 std::filesystem::path ffmpeg_dir(const std::filesystem::path& data_dir);
 std::filesystem::path item_target_path(const ManifestItem& item, const std::filesystem::path& data_dir);
 // The path with ".part" appended to its full text.
