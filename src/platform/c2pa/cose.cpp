@@ -132,24 +132,18 @@ EVP_PKEY* ed25519_from_pkcs8_pem(std::string_view pem) {
             if (key && (EVP_PKEY_get_raw_public_key(key, pub, &pub_len) != 1 || pub_len != 32 ||
                         std::memcmp(pub, der.data() + der.size() - 32, 32) != 0)) {
                 EVP_PKEY_free(key);
-                wipe(der);
-                wipe(b64);
+                secure_wipe(der);
+                secure_wipe(b64);
                 throw C2paError("the private key's public key does not belong to it");
             }
         }
     }
-    wipe(der);
-    wipe(b64);
+    secure_wipe(der);
+    secure_wipe(b64);
     return key;
 }
 
 }  // namespace
-
-void wipe(std::string& s) {
-    s.resize(s.capacity());
-    OPENSSL_cleanse(s.data(), s.size());
-    s.clear();
-}
 
 Signer::Signer(Signer&& o) noexcept : key_(o.key_), chain_der_(std::move(o.chain_der_)) { o.key_ = nullptr; }
 Signer& Signer::operator=(Signer&& o) noexcept {
@@ -302,14 +296,14 @@ std::string ed25519_pkcs8_pem(std::string_view seed) {
     der.append(reinterpret_cast<const char*>(pub), sizeof pub);
 
     std::string b64 = base64_encode(reinterpret_cast<const unsigned char*>(der.data()), der.size());
-    wipe(der);
+    secure_wipe(der);
     std::string pem = "-----BEGIN PRIVATE KEY-----\r\n";
     for (std::size_t i = 0; i < b64.size(); i += 64) {
         pem.append(b64, i, 64);
         pem += "\r\n";
     }
     pem += "-----END PRIVATE KEY-----\r\n";
-    wipe(b64);
+    secure_wipe(b64);
     return pem;
 }
 

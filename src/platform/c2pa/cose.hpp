@@ -51,7 +51,4 @@ Bytes verify_claim_signature(std::string_view cose, std::string_view claim_cbor)
 // lines ended by CR LF. The caller wipes the result.
 std::string ed25519_pkcs8_pem(std::string_view seed32);
 
-// Overwrites a string's bytes, its spare capacity included, then empties it.
-void wipe(std::string& s);
-
 }  // namespace kestrin::c2pa

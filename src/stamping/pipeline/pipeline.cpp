@@ -7,6 +7,7 @@
 
 #include "audit/attestations/effective_verdict.hpp"
 #include "audit/hash/hash.hpp"
+#include "crypto/secret.hpp"
 #include "lib/app_error.hpp"
 #include "lib/time.hpp"
 #include "platform/c2pa/asset_io.hpp"
@@ -84,7 +85,7 @@ std::string hex_decode(std::string_view hex, std::string& error) {
         if (hi < 0 || lo < 0) {
             error = "Invalid character '" + std::string(1, hi < 0 ? hex[i] : hex[i + 1]) + "' at position " +
                     std::to_string(hi < 0 ? i : i + 1);
-            c2pa::wipe(out);
+            secure_wipe(out);
             return out;
         }
         out.push_back(static_cast<char>(hi << 4 | lo));
@@ -122,18 +123,18 @@ const char* stamp_format_media_type(StampFormat f) {
 
 StampingIdentity::StampingIdentity(StampingIdentity&& o) noexcept
     : secret_key(std::move(o.secret_key)), certificate_pem(std::move(o.certificate_pem)) {
-    c2pa::wipe(o.secret_key);
+    secure_wipe(o.secret_key);
 }
 StampingIdentity& StampingIdentity::operator=(StampingIdentity&& o) noexcept {
     if (this != &o) {
-        c2pa::wipe(secret_key);
+        secure_wipe(secret_key);
         secret_key = std::move(o.secret_key);
         certificate_pem = std::move(o.certificate_pem);
-        c2pa::wipe(o.secret_key);
+        secure_wipe(o.secret_key);
     }
     return *this;
 }
-StampingIdentity::~StampingIdentity() { c2pa::wipe(secret_key); }
+StampingIdentity::~StampingIdentity() { secure_wipe(secret_key); }
 
 std::filesystem::path stamped_output_path(const std::filesystem::path& source) {
     const std::filesystem::path folder = source.parent_path();
@@ -184,7 +185,7 @@ StampingIdentity load_stamping_identity(AuditDb& db) {
     }
     std::string error;
     id.secret_key = hex_decode(hex, error);
-    c2pa::wipe(hex);
+    secure_wipe(hex);
     if (!error.empty()) throw AppError::internal("key decode: " + error);
     try {
         id.certificate_pem = source->load_certificate_pem(db);
@@ -200,10 +201,10 @@ c2pa::Signer build_ed25519_signer(const StampingIdentity& identity) {
     try {
         key_pem = c2pa::ed25519_pkcs8_pem(identity.secret_key);
         auto signer = c2pa::Signer::ed25519_from_pem(identity.certificate_pem, key_pem);
-        c2pa::wipe(key_pem);
+        secure_wipe(key_pem);
         return signer;
     } catch (const c2pa::C2paError& e) {
-        c2pa::wipe(key_pem);
+        secure_wipe(key_pem);
         throw StampError(StampError::Kind::Key, e.what());
     }
 }
