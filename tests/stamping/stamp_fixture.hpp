@@ -13,7 +13,6 @@
 #include "audit/hash/hash.hpp"
 #include "crypto/command_fixture.hpp"
 #include "crypto/identity/identity.hpp"
-#include "stamping/pipeline/identity_source.hpp"
 #include "stamping/pipeline/pipeline.hpp"
 #include "support/test_support.hpp"
 
@@ -134,7 +133,7 @@ protected:
     StampOutcome stamp(const AuditEntry& entry) {
         StampRequest req;
         req.identity = with_db([](AuditDb& d) { return load_stamping_identity(d); });
-        req.attestations = with_db([&](AuditDb& d) { return stamping::attestations_for_entry(d, entry.id); });
+        req.attestations = with_db([&](AuditDb& d) { return complete_attestations_for_entry(d, entry.id); });
         req.source_path = entry.file_path;
         req.entry = entry;
         return run_stamp_pipeline(req);

@@ -79,7 +79,7 @@ protected:
     StampRequest request(const AuditEntry& e) {
         StampRequest req;
         req.identity = with_db([](AuditDb& d) { return load_stamping_identity(d); });
-        req.attestations = with_db([&](AuditDb& d) { return stamping::attestations_for_entry(d, e.id); });
+        req.attestations = with_db([&](AuditDb& d) { return complete_attestations_for_entry(d, e.id); });
         req.source_path = e.file_path;
         req.entry = e;
         return req;

@@ -7,8 +7,11 @@
 
 #include "audit/attestations/effective_verdict.hpp"
 #include "audit/hash/hash.hpp"
+#include "crypto/certificate/certificate.hpp"
+#include "crypto/identity/identity.hpp"
 #include "crypto/secret.hpp"
 #include "lib/app_error.hpp"
+#include "lib/commands/core_error_reply.hpp"
 #include "lib/time.hpp"
 #include "platform/c2pa/asset_io.hpp"
 #include "platform/c2pa/builder.hpp"
@@ -152,46 +155,23 @@ std::filesystem::path stamped_output_path(const std::filesystem::path& source) {
 }
 
 StampingIdentity load_stamping_identity(AuditDb& db) {
-    auto source = stamping::identity_source();
-    auto internal_from = [](const std::exception& e, const std::string& prefix = {}) {
-        return AppError::internal(prefix + e.what());
-    };
-    bool present = false;
-    try {
-        present = source->has_identity(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
-    }
-    if (!present) throw AppError::internal("no cryptographic identity \u2014 generate one first");
-    bool has_cert = false;
-    try {
-        has_cert = source->has_certificate(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
-    }
-    if (!has_cert) {
+    if (!core_error_reply([&] { return has_identity(db); }))
+        throw AppError::internal("no cryptographic identity \u2014 generate one first");
+    if (!core_error_reply([&] { return has_certificate(db); })) {
         try {
-            source->create_certificate(db);
-        } catch (const std::exception& e) {
-            throw internal_from(e, "certificate generation failed: ");
+            create_certificate(db);
+        } catch (const IdentityError& e) {
+            throw AppError::internal("certificate generation failed: " + e.display());
         }
     }
     StampingIdentity id;
-    std::string hex;
-    try {
-        hex = source->load_secret_key_hex(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
+    {
+        const SecretString hex = core_error_reply([&] { return load_secret_key_hex(db); });
+        std::string error;
+        id.secret_key = hex_decode(hex.view(), error);
+        if (!error.empty()) throw AppError::internal("key decode: " + error);
     }
-    std::string error;
-    id.secret_key = hex_decode(hex, error);
-    secure_wipe(hex);
-    if (!error.empty()) throw AppError::internal("key decode: " + error);
-    try {
-        id.certificate_pem = source->load_certificate_pem(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
-    }
+    id.certificate_pem = core_error_reply([&] { return load_certificate_pem(db); });
     return id;
 }
 
