@@ -259,7 +259,6 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
         description["relationship"] = "parentOf";
         description["label"] = "source";
         description["title"] = file_name_of(req.source_path).value_or("");
-        const auto parsed = json::parse_strict(json::dump(description));
         std::optional<c2pa::InputFile> stream;
         try {
             stream.emplace(c2pa::InputFile::open(req.source_path));
