@@ -306,13 +306,6 @@ public:
     }
 };
 
-std::string extension_of(const std::filesystem::path& p) {
-    const std::string name = p.filename().string();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    return name.substr(dot + 1);
-}
-
 }  // namespace
 
 Builder::Builder() = default;
@@ -340,11 +333,10 @@ void Builder::add_ingredient(const Json& description, std::string_view media_typ
     ingredients_.push_back(std::move(ing));
 }
 
-SignResult Builder::sign(const Signer& signer, const std::filesystem::path& source, const std::filesystem::path& dest,
-                         const SignOptions& options) const {
-    const std::string media_type = media_type_for_extension(extension_of(source));
+SignResult Builder::sign(const Signer& signer, std::string_view media_type, const std::filesystem::path& source,
+                         const std::filesystem::path& dest, const SignOptions& options) const {
     auto format = asset_format_for(media_type);
-    if (!format) throw C2paError("unsupported file format: " + extension_of(source));
+    if (!format) throw C2paError("unsupported file format: " + std::string(media_type));
     if (edit_ && ingredients_.empty()) throw C2paError("an edit needs a parent ingredient");
 
     InputFile src = InputFile::open(source);

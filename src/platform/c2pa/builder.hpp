@@ -45,10 +45,11 @@ public:
     // type and its bytes. A manifest store inside it is carried into the new store.
     void add_ingredient(const Json& description, std::string_view media_type, const InputFile& stream);
 
-    // Writes dest (which must not exist) as source with the signed store embedded, re-reads
-    // and checks it. Throws C2paError, SourceChanged, or IoError (EEXIST when dest exists).
-    SignResult sign(const Signer& signer, const std::filesystem::path& source, const std::filesystem::path& dest,
-                    const SignOptions& options = {}) const;
+    // Writes dest (which must not exist) as source, of the given media type, with the signed store
+    // embedded, re-reads and checks it. Throws C2paError, SourceChanged, or IoError (EEXIST when
+    // dest exists).
+    SignResult sign(const Signer& signer, std::string_view media_type, const std::filesystem::path& source,
+                    const std::filesystem::path& dest, const SignOptions& options = {}) const;
 
     struct Ingredient {
         std::string label;

@@ -268,7 +268,7 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
             throw StampError(K::Io, e.what());
         }
         try {
-            builder.add_ingredient(*parsed, stamp_format_media_type(*format), *stream);
+            builder.add_ingredient(description, stamp_format_media_type(*format), *stream);
         } catch (const std::exception& e) {
             throw StampError(K::C2pa, e.what());
         }
@@ -280,7 +280,7 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
     options.expected_source_sha256 = req.entry.sha256;
     for (int attempt = 0;; ++attempt) {
         try {
-            builder.sign(signer, req.source_path, output, options);
+            builder.sign(signer, stamp_format_media_type(*format), req.source_path, output, options);
             break;
         } catch (const c2pa::SourceChanged& e) {
             throw StampError(K::Io, e.what());
