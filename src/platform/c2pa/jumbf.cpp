@@ -17,6 +17,22 @@ std::uint64_t get_be(std::string_view d, std::size_t at, int n) {
     return v;
 }
 
+struct BoxHeader {
+    std::uint64_t size = 0;  // the whole box; a size of 0 already resolved to the end of the data
+    std::size_t length = 8;  // 8, or 16 with a 64-bit size
+};
+
+// The header of the box at the start of d; nullopt when it is cut short.
+std::optional<BoxHeader> box_header(std::string_view d) {
+    if (d.size() < 8) return std::nullopt;
+    const std::uint64_t lbox = get_be(d, 0, 4);
+    if (lbox == 1) {
+        if (d.size() < 16) return std::nullopt;
+        return BoxHeader{get_be(d, 8, 8), 16};
+    }
+    return BoxHeader{lbox == 0 ? d.size() : lbox, 8};
+}
+
 }  // namespace
 
 Bytes jumbf_type_uuid(std::string_view code4) {
@@ -58,34 +74,21 @@ Bytes jumbf_content_superbox(std::string_view code4, std::string_view label, std
 }
 
 std::optional<std::uint64_t> jumbf_box_size(std::string_view d) {
-    if (d.size() < 8) return std::nullopt;
-    const std::uint64_t lbox = get_be(d, 0, 4);
-    if (lbox == 1) {
-        if (d.size() < 16) return std::nullopt;
-        return get_be(d, 8, 8);
-    }
-    if (lbox == 0) return d.size();
-    return lbox;
+    const auto h = box_header(d);
+    if (!h) return std::nullopt;
+    return h->size;
 }
 
 namespace {
 
 JumbfNode parse_at(std::string_view data, int depth, int max_depth) {
     if (depth > max_depth) throw JumbfError("JUMBF nesting too deep");
-    if (data.size() < 8) throw JumbfError("JUMBF box header cut short");
-    std::uint64_t size = get_be(data, 0, 4);
-    std::size_t header = 8;
-    if (size == 1) {
-        if (data.size() < 16) throw JumbfError("JUMBF box header cut short");
-        size = get_be(data, 8, 8);
-        header = 16;
-    } else if (size == 0) {
-        size = data.size();
-    }
-    if (size < header || size > data.size()) throw JumbfError("JUMBF box size does not fit its data");
+    const auto h = box_header(data);
+    if (!h) throw JumbfError("JUMBF box header cut short");
+    if (h->size < h->length || h->size > data.size()) throw JumbfError("JUMBF box size does not fit its data");
     JumbfNode n;
-    n.whole = data.substr(0, static_cast<std::size_t>(size));
-    n.body = n.whole.substr(header);
+    n.whole = data.substr(0, static_cast<std::size_t>(h->size));
+    n.body = n.whole.substr(h->length);
     n.type = std::string(data.substr(4, 4));
     if (n.type != "jumb") return n;
 
@@ -135,10 +138,9 @@ Bytes sha256_bytes(std::string_view data) {
 }
 
 Bytes superbox_hash(std::string_view superbox) {
-    const auto size = jumbf_box_size(superbox);
-    const std::size_t header = (superbox.size() >= 8 && get_be(superbox, 0, 4) == 1) ? 16 : 8;
-    if (!size || superbox.size() < header) throw JumbfError("JUMBF box header cut short");
-    return sha256_bytes(superbox.substr(header));
+    const auto h = box_header(superbox);
+    if (!h) throw JumbfError("JUMBF box header cut short");
+    return sha256_bytes(superbox.substr(h->length));
 }
 
 }  // namespace kestrin::c2pa
