@@ -496,12 +496,4 @@ SignResult Builder::sign(const Signer& signer, std::string_view media_type, cons
     return SignResult{std::move(store), m.label};
 }
 
-StoreSummary summarize_store(std::string_view store) {
-    StoreSummary s;
-    const JumbfNode root = jumbf_parse(store);
-    for (const auto& m : root.children)
-        if (m.type == "jumb") s.manifest_labels.push_back(m.label);
-    return s;
-}
-
 }  // namespace kestrin::c2pa

@@ -70,10 +70,4 @@ private:
     bool edit_ = false;
 };
 
-// What a store holds, for checks and tests.
-struct StoreSummary {
-    std::vector<std::string> manifest_labels;  // in store order; the last is active
-};
-StoreSummary summarize_store(std::string_view store);
-
 }  // namespace kestrin::c2pa

@@ -213,16 +213,11 @@ private:
 
 }  // namespace
 
-std::pair<CborValue, std::size_t> cbor_decode_prefix(std::string_view data, int max_depth) {
-    Reader r(data, max_depth);
-    auto v = r.item(0);
-    return {std::move(v), r.pos()};
-}
-
 CborValue cbor_decode(std::string_view data, int max_depth) {
-    auto [v, used] = cbor_decode_prefix(data, max_depth);
-    if (used != data.size()) throw CborError("CBOR data has trailing bytes");
-    return std::move(v);
+    Reader r(data, max_depth);
+    CborValue v = r.item(0);
+    if (r.pos() != data.size()) throw CborError("CBOR data has trailing bytes");
+    return v;
 }
 
 std::uint64_t CborValue::as_uint() const {
@@ -249,10 +244,6 @@ const CborArray& CborValue::as_array() const {
     if (auto p = std::get_if<CborArray>(&v)) return *p;
     mismatch("an array");
 }
-const CborMap& CborValue::as_map() const {
-    if (auto p = std::get_if<CborMap>(&v)) return *p;
-    mismatch("a map");
-}
 const CborTagged& CborValue::as_tagged() const {
     if (auto p = std::get_if<CborTagged>(&v)) return *p;
     mismatch("a tagged item");
@@ -274,46 +265,6 @@ const CborValue* CborValue::get(std::int64_t key) const {
         if (auto n = std::get_if<std::int64_t>(&k.v); n && *n == key) return &val;
     }
     return nullptr;
-}
-
-Json cbor_to_json(const CborValue& value) {
-    struct Visitor {
-        Json operator()(std::uint64_t u) const { return Json(u); }
-        Json operator()(std::int64_t i) const { return Json(i); }
-        Json operator()(const Bytes& b) const {
-            Json a = Json::array();
-            for (unsigned char c : b) a.push_back(c);
-            return a;
-        }
-        Json operator()(const CborText& t) const { return Json(t.value); }
-        Json operator()(const CborArray& arr) const {
-            Json a = Json::array();
-            for (const auto& e : arr) a.push_back(cbor_to_json(e));
-            return a;
-        }
-        Json operator()(const CborMap& m) const {
-            Json o = Json::object();
-            for (const auto& [k, val] : m) {
-                std::string key;
-                if (k.is_text())
-                    key = k.as_text();
-                else if (k.is_uint())
-                    key = std::to_string(k.as_uint());
-                else
-                    key = json::dump(cbor_to_json(k));
-                o[key] = cbor_to_json(val);
-            }
-            return o;
-        }
-        Json operator()(const CborTagged& t) const { return cbor_to_json(*t.value); }
-        Json operator()(const CborSimple& s) const {
-            if (s.value == 20) return Json(false);
-            if (s.value == 21) return Json(true);
-            return Json(nullptr);
-        }
-        Json operator()(double d) const { return Json(d); }
-    };
-    return std::visit(Visitor{}, value.v);
 }
 
 }  // namespace kestrin::c2pa

@@ -34,7 +34,6 @@ public:
     Bytes sign_claim(std::string_view claim_cbor) const;
     // Its size, the same for every claim.
     std::size_t signature_size() const;
-    const std::vector<Bytes>& chain_der() const { return chain_der_; }
 
 private:
     Signer() = default;

@@ -33,6 +33,12 @@ std::optional<BoxHeader> box_header(std::string_view d) {
     return BoxHeader{lbox == 0 ? d.size() : lbox, 8};
 }
 
+Bytes sha256_bytes(std::string_view data) {
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
+    return Bytes(reinterpret_cast<const char*>(md), sizeof md);
+}
+
 }  // namespace
 
 Bytes jumbf_type_uuid(std::string_view code4) {
@@ -129,12 +135,6 @@ const JumbfNode* JumbfNode::content(std::string_view type4) const {
     for (const auto& c : children)
         if (c.type == type4) return &c;
     return nullptr;
-}
-
-Bytes sha256_bytes(std::string_view data) {
-    unsigned char md[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
-    return Bytes(reinterpret_cast<const char*>(md), sizeof md);
 }
 
 Bytes superbox_hash(std::string_view superbox) {
