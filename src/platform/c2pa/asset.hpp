@@ -52,6 +52,14 @@ struct Piece {
         p.hash = h;
         return p;
     }
+    // The store's place in the copy.
+    static Piece store(std::uint64_t length, HashMode h) {
+        Piece p;
+        p.kind = Kind::Store;
+        p.length = length;
+        p.hash = h;
+        return p;
+    }
 };
 
 struct EmbedPlan {

@@ -73,11 +73,7 @@ public:
         for (const auto& [offset, size] : boxes_) {
             if (offset == 0) {
                 plan.pieces.push_back(Piece::source(0, size, HashMode::ExcludedBox));
-                Piece store_piece;
-                store_piece.kind = Piece::Kind::Store;
-                store_piece.length = box_size;
-                store_piece.hash = HashMode::ExcludedBox;
-                plan.pieces.push_back(std::move(store_piece));
+                plan.pieces.push_back(Piece::store(box_size, HashMode::ExcludedBox));
                 continue;
             }
             std::uint64_t at = offset;
