@@ -10,19 +10,12 @@ void CborWriter::head(unsigned major, std::uint64_t arg) {
     const auto m = static_cast<char>(major << 5);
     if (arg < 24) {
         out_.push_back(static_cast<char>(m | static_cast<char>(arg)));
-    } else if (arg <= 0xff) {
-        out_.push_back(static_cast<char>(m | 24));
-        out_.push_back(static_cast<char>(arg));
-    } else if (arg <= 0xffff) {
-        out_.push_back(static_cast<char>(m | 25));
-        for (int s = 8; s >= 0; s -= 8) out_.push_back(static_cast<char>(arg >> s));
-    } else if (arg <= 0xffffffffULL) {
-        out_.push_back(static_cast<char>(m | 26));
-        for (int s = 24; s >= 0; s -= 8) out_.push_back(static_cast<char>(arg >> s));
-    } else {
-        out_.push_back(static_cast<char>(m | 27));
-        for (int s = 56; s >= 0; s -= 8) out_.push_back(static_cast<char>(arg >> s));
+        return;
     }
+    // Additional information 24, 25, 26, 27: a 1-, 2-, 4- or 8-byte argument follows.
+    const int n = arg <= 0xff ? 1 : arg <= 0xffff ? 2 : arg <= 0xffffffffULL ? 4 : 8;
+    out_.push_back(static_cast<char>(m | (24 + std::countr_zero(static_cast<unsigned>(n)))));
+    be_put(out_, arg, n);
 }
 
 CborWriter& CborWriter::integer(std::int64_t v) {
@@ -68,18 +61,15 @@ CborWriter& CborWriter::floating(double v) {
     if (fits_single) {
         if (auto h = exact_half(f)) {
             out_.push_back('\xf9');
-            out_.push_back(static_cast<char>(*h >> 8));
-            out_.push_back(static_cast<char>(*h));
+            be_put(out_, *h, 2);
             return *this;
         }
-        const std::uint32_t b = std::bit_cast<std::uint32_t>(f);
         out_.push_back('\xfa');
-        for (int s = 24; s >= 0; s -= 8) out_.push_back(static_cast<char>(b >> s));
+        be_put(out_, std::bit_cast<std::uint32_t>(f), 4);
         return *this;
     }
-    const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
     out_.push_back('\xfb');
-    for (int s = 56; s >= 0; s -= 8) out_.push_back(static_cast<char>(b >> s));
+    be_put(out_, std::bit_cast<std::uint64_t>(v), 8);
     return *this;
 }
 

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "lib/json.hpp"
+#include "platform/c2pa/bytes.hpp"
 
 namespace kestrin::c2pa {
-
-using Bytes = std::string;  // raw bytes
 
 class CborError : public std::runtime_error {
 public:

@@ -8,13 +8,7 @@ namespace {
 
 void put_u32(Bytes& out, std::uint64_t v) {
     if (v > 0xffffffffULL) throw JumbfError("JUMBF box larger than 4 GiB");
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>(v >> s));
-}
-
-std::uint64_t get_be(std::string_view d, std::size_t at, int n) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
-    return v;
+    be_put(out, v, 4);
 }
 
 struct BoxHeader {
@@ -25,10 +19,10 @@ struct BoxHeader {
 // The header of the box at the start of d; nullopt when it is cut short.
 std::optional<BoxHeader> box_header(std::string_view d) {
     if (d.size() < 8) return std::nullopt;
-    const std::uint64_t lbox = get_be(d, 0, 4);
+    const std::uint64_t lbox = be_read(d, 0, 4);
     if (lbox == 1) {
         if (d.size() < 16) return std::nullopt;
-        return BoxHeader{get_be(d, 8, 8), 16};
+        return BoxHeader{be_read(d, 8, 8), 16};
     }
     return BoxHeader{lbox == 0 ? d.size() : lbox, 8};
 }
