@@ -84,4 +84,15 @@ std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
     return out;
 }
 
+std::string pem_encode(std::string_view label, const unsigned char* data, std::size_t size) {
+    std::string b64 = base64_encode(data, size);
+    std::string pem;
+    pem.reserve(2 * label.size() + b64.size() + b64.size() / 32 + 40);  // no copy left behind by growing
+    pem.append("-----BEGIN ").append(label).append("-----\r\n");
+    for (std::size_t i = 0; i < b64.size(); i += 64) pem.append(b64, i, 64).append("\r\n");
+    pem.append("-----END ").append(label).append("-----\r\n");
+    secure_wipe(b64);
+    return pem;
+}
+
 }  // namespace kestrin

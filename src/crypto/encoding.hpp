@@ -1,5 +1,5 @@
 #pragma once
-// Hexadecimal and Base64 text forms of bytes.
+// Hexadecimal, Base64 and PEM text forms of bytes.
 
 #include <cstddef>
 #include <optional>
@@ -32,5 +32,9 @@ bool hex_decode_secret(std::string_view text, SecretBytes& out, std::string& err
 std::string base64_encode(const unsigned char* data, std::size_t size);
 // Strict: standard alphabet, padding required, no whitespace.
 std::optional<std::vector<unsigned char>> base64_decode(std::string_view text);
+
+// "-----BEGIN <label>-----", the Base64 in 64-character lines, "-----END <label>-----", each line
+// ended by CR LF. The Base64 copy made on the way is wiped.
+std::string pem_encode(std::string_view label, const unsigned char* data, std::size_t size);
 
 }  // namespace kestrin

@@ -12,7 +12,9 @@ namespace kestrin {
 
 // Overwrites the bytes so that the compiler cannot drop the writes.
 void secure_wipe(void* data, std::size_t size) noexcept;
+// The string's spare capacity is overwritten too.
 inline void secure_wipe(std::string& s) noexcept {
+    s.resize(s.capacity());
     secure_wipe(s.data(), s.size());
     s.clear();
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "stamping/stamp_fixture.hpp"
 
 namespace kestrin::test {
@@ -36,11 +34,6 @@ TEST_F(ImageStamp, JpegAndPngCopiesValidateAndKeepTheirPixels) {
             EXPECT_NE(read_file(out.output_path).find("Kestrin Camera"), std::string::npos);
         }
     }
-}
-
-std::vector<std::string> sorted(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return v;
 }
 
 TEST_F(ImageStamp, OneChangedByteIsCaughtWhereverItIs) {

@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 const Strings kUntrustedOnly{"signingCredential.untrusted"};
 
-Strings sorted(Strings v) {
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
 class MediaStamp : public StampFixture {
 protected:
     fs::path ffmpeg(const std::string& name, const std::vector<std::string>& args) {

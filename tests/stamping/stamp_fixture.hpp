@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 #include "audit/hash/hash.hpp"
 #include "crypto/command_fixture.hpp"
 #include "crypto/identity/identity.hpp"
-#include "stamping/pipeline/identity_source.hpp"
 #include "stamping/pipeline/pipeline.hpp"
 #include "support/test_support.hpp"
 
@@ -44,6 +44,11 @@ struct C2paRead {
         return nullptr;
     }
 };
+
+inline std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 inline std::string fixtures_py() { return (test_source_dir() / "stamping" / "stamp_fixtures.py").string(); }
 
@@ -130,13 +135,18 @@ protected:
         add_declaration(entry_id, kind, created_at, reason, std::string(64, 'a'), std::string(128, 'b'));
     }
 
-    // A stamp through the pipeline with the stored identity and the entry's declarations.
-    StampOutcome stamp(const AuditEntry& entry) {
+    // A stamp request with the stored identity and the entry's declarations.
+    StampRequest request(const AuditEntry& entry) {
         StampRequest req;
         req.identity = with_db([](AuditDb& d) { return load_stamping_identity(d); });
-        req.attestations = with_db([&](AuditDb& d) { return stamping::attestations_for_entry(d, entry.id); });
+        req.attestations = with_db([&](AuditDb& d) { return complete_attestations_for_entry(d, entry.id); });
         req.source_path = entry.file_path;
         req.entry = entry;
+        return req;
+    }
+    // That request through the pipeline.
+    StampOutcome stamp(const AuditEntry& entry) {
+        StampRequest req = request(entry);
         return run_stamp_pipeline(req);
     }
 

@@ -76,14 +76,6 @@ protected:
         EXPECT_EQ(listing(dir.path()), before) << "a refused stamp leaves no file behind";
         return text;
     }
-    StampRequest request(const AuditEntry& e) {
-        StampRequest req;
-        req.identity = with_db([](AuditDb& d) { return load_stamping_identity(d); });
-        req.attestations = with_db([&](AuditDb& d) { return stamping::attestations_for_entry(d, e.id); });
-        req.source_path = e.file_path;
-        req.entry = e;
-        return req;
-    }
 };
 
 TEST_F(StampPipeline, SecondStampTakesTheNextNameAndLeavesTheFirstAlone) {

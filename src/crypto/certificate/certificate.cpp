@@ -30,27 +30,12 @@ void free_eku(EXTENDED_KEY_USAGE* eku) { sk_ASN1_OBJECT_pop_free(eku, ASN1_OBJEC
 using EkuPtr = OpensslPtr<EXTENDED_KEY_USAGE, free_eku>;
 
 std::string openssl_error() {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0) return "unknown error";
-    char buf[256];
-    ERR_error_string_n(code, buf, sizeof buf);
-    return buf;
+    std::string text = openssl_error_text();
+    return text.empty() ? "unknown error" : text;
 }
 
 [[noreturn]] void self_sign_failed(const char* step) {
     throw IdentityError::certificate_generation(std::string("self-sign: ") + step + ": " + openssl_error());
-}
-
-std::string to_pem(const std::string& der) {
-    const std::string b64 = base64_encode(reinterpret_cast<const unsigned char*>(der.data()), der.size());
-    std::string pem = "-----BEGIN CERTIFICATE-----\r\n";
-    for (std::size_t i = 0; i < b64.size(); i += 64) {
-        pem += b64.substr(i, 64);
-        pem += "\r\n";
-    }
-    pem += "-----END CERTIFICATE-----\r\n";
-    return pem;
 }
 
 }  // namespace
@@ -130,9 +115,9 @@ std::string make_certificate_pem(std::string_view secret_key_hex, std::int64_t n
     unsigned char* der = nullptr;
     const int der_len = i2d_X509(cert.get(), &der);
     if (der_len <= 0) self_sign_failed("encoding");
-    std::string der_text(reinterpret_cast<const char*>(der), static_cast<std::size_t>(der_len));
+    std::string pem = pem_encode("CERTIFICATE", der, static_cast<std::size_t>(der_len));
     OPENSSL_free(der);
-    return to_pem(der_text);
+    return pem;
 }
 
 bool has_certificate(AuditDb& db) {

@@ -15,18 +15,6 @@ std::unique_ptr<AssetFormat> asset_format_for(std::string_view media_type) {
     return nullptr;
 }
 
-std::string media_type_for_extension(std::string_view ext) {
-    std::string e(ext);
-    for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (e == "jpg" || e == "jpeg") return "image/jpeg";
-    if (e == "png") return "image/png";
-    if (e == "wav") return "audio/wav";
-    if (e == "mp3") return "audio/mpeg";
-    if (e == "mp4") return "video/mp4";
-    if (e == "m4a") return "audio/mp4";
-    return {};
-}
-
 std::vector<Piece> splice_pieces(std::uint64_t source_size,
                                  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& removed,
                                  std::uint64_t insert_at, std::vector<Piece> insert) {

@@ -52,6 +52,14 @@ struct Piece {
         p.hash = h;
         return p;
     }
+    // The store's place in the copy.
+    static Piece store(std::uint64_t length, HashMode h) {
+        Piece p;
+        p.kind = Kind::Store;
+        p.length = length;
+        p.hash = h;
+        return p;
+    }
 };
 
 struct EmbedPlan {
@@ -75,8 +83,6 @@ public:
 
 // "image/jpeg", "image/png", "audio/mpeg", "audio/wav", "video/mp4", "audio/mp4"; nullptr otherwise.
 std::unique_ptr<AssetFormat> asset_format_for(std::string_view media_type);
-// The media type for a file extension (any case); empty when not supported.
-std::string media_type_for_extension(std::string_view extension);
 
 std::unique_ptr<AssetFormat> make_jpeg_format();
 std::unique_ptr<AssetFormat> make_png_format();

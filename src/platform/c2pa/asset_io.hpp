@@ -110,9 +110,4 @@ private:
     bool kept_ = false;
 };
 
-std::uint64_t be_read(std::string_view d, std::size_t at, int n);
-void be_put(Bytes& out, std::uint64_t v, int n);
-std::uint64_t le_read(std::string_view d, std::size_t at, int n);
-void le_put(Bytes& out, std::uint64_t v, int n);
-
 }  // namespace kestrin::c2pa

@@ -16,31 +16,6 @@ constexpr std::string_view kPurpose = std::string_view("manifest\0", 9);
 constexpr std::size_t kStoreHeader = 8 + 16 + 4 + kPurpose.size() + 8;  // box, uuid, version, purpose, offset
 constexpr std::uint64_t kMaxTable = 64ULL << 20;
 
-struct Box {
-    std::uint64_t offset = 0, size = 0;
-    std::size_t header = 8;
-    std::string type;
-};
-
-// The box at pos within [pos, end); a size of 0 runs to end.
-Box read_box(const InputFile& f, std::uint64_t pos, std::uint64_t end) {
-    if (pos + 8 > end) throw C2paError("MP4 box header cut short");
-    const Bytes h = f.read(pos, static_cast<std::size_t>(std::min<std::uint64_t>(16, end - pos)));
-    Box b;
-    b.offset = pos;
-    b.type = h.substr(4, 4);
-    b.size = be_read(h, 0, 4);
-    if (b.size == 1) {
-        if (h.size() < 16) throw C2paError("MP4 box header cut short");
-        b.size = be_read(h, 8, 8);
-        b.header = 16;
-    } else if (b.size == 0) {
-        b.size = end - pos;
-    }
-    if (b.size < b.header || b.size > end - pos) throw C2paError("MP4 box size out of range");
-    return b;
-}
-
 // A chunk-offset table: where its entries are and their values.
 struct OffsetTable {
     std::uint64_t entries_at = 0;  // file offset of the first entry
@@ -57,7 +32,7 @@ public:
         std::uint64_t pos = 0;
         bool first = true;
         while (pos < size_) {
-            const Box b = read_box(f, pos, size_);
+            const BmffBox b = read_bmff_box(f, pos, size_);
             if (first && b.type != "ftyp") throw C2paError("not an MP4 file: it does not start with ftyp");
             if (first) ftyp_end_ = b.offset + b.size;
             first = false;
@@ -98,11 +73,7 @@ public:
         for (const auto& [offset, size] : boxes_) {
             if (offset == 0) {
                 plan.pieces.push_back(Piece::source(0, size, HashMode::ExcludedBox));
-                Piece store_piece;
-                store_piece.kind = Piece::Kind::Store;
-                store_piece.length = box_size;
-                store_piece.hash = HashMode::ExcludedBox;
-                plan.pieces.push_back(std::move(store_piece));
+                plan.pieces.push_back(Piece::store(box_size, HashMode::ExcludedBox));
                 continue;
             }
             std::uint64_t at = offset;
@@ -141,12 +112,12 @@ public:
     }
 
 private:
-    void scan_container(const InputFile& f, const Box& parent, int depth) {
+    void scan_container(const InputFile& f, const BmffBox& parent, int depth) {
         if (depth > 8) throw C2paError("MP4 boxes nested too deeply");
         std::uint64_t pos = parent.offset + parent.header;
         const std::uint64_t end = parent.offset + parent.size;
         while (pos + 8 <= end) {
-            const Box b = read_box(f, pos, end);
+            const BmffBox b = read_bmff_box(f, pos, end);
             if (b.type == "mvex") throw C2paError("fragmented MP4 files are not supported");
             if (b.type == "trak" || b.type == "mdia" || b.type == "minf" || b.type == "stbl") {
                 scan_container(f, b, depth + 1);

@@ -29,6 +29,15 @@ private:
     Sha256& h_;
 };
 
+// The header of a box at pos within [pos, end); a size of 0 runs to end. Throws C2paError when
+// the header is cut short or the size does not fit.
+struct BmffBox {
+    std::uint64_t offset = 0, size = 0;
+    std::size_t header = 8;
+    std::string type;
+};
+BmffBox read_bmff_box(const InputFile& f, std::uint64_t pos, std::uint64_t end);
+
 // The box hash of a whole file with the standard exclusions, or with the given top-level ones.
 Bytes bmff_hash_file(const InputFile& file);
 Bytes bmff_hash_file(const InputFile& file, const std::vector<BmffExclusion>& exclusions);

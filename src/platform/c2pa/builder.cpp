@@ -1,9 +1,8 @@
 #include "platform/c2pa/builder.hpp"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 
+#include "crypto/random.hpp"
 #include "platform/c2pa/asset.hpp"
 #include "platform/c2pa/bmff_hash.hpp"
 #include "platform/c2pa/jumbf.hpp"
@@ -18,26 +17,17 @@ constexpr const char* kDataHashLabel = "c2pa.hash.data";
 constexpr const char* kBmffHashLabel = "c2pa.hash.bmff.v3";
 constexpr std::size_t kDataHashPad = 16;
 
-Bytes random_bytes(std::size_t n) {
-    Bytes b(n, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), static_cast<int>(n)) != 1)
+// Draws from the shared random source; its failure is a C2paError here.
+template <typename F>
+auto from_random_source(F draw) {
+    try {
+        return draw();
+    } catch (const RandomSourceError&) {
         throw C2paError("the random source failed");
-    return b;
+    }
 }
 
-std::string uuid4() {
-    Bytes b = random_bytes(16);
-    b[6] = static_cast<char>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<char>((b[8] & 0x3f) | 0x80);
-    static const char* kDigits = "0123456789abcdef";
-    std::string s;
-    for (std::size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
-        s.push_back(kDigits[static_cast<unsigned char>(b[i]) >> 4]);
-        s.push_back(kDigits[static_cast<unsigned char>(b[i]) & 15]);
-    }
-    return s;
-}
+Bytes salt() { return from_random_source([] { return random_bytes(16); }); }
 
 void hashed_uri(CborWriter& w, std::string_view url, std::string_view hash) {
     w.map(2).text("url").text(url).text("hash").bytes(hash);
@@ -282,8 +272,8 @@ void action_cbor(CborWriter& w, const Json& action, const std::vector<std::pair<
 
 class Manifest {
 public:
-    std::string label = "urn:c2pa:" + uuid4();
-    std::string instance_id = "xmp:iid:" + uuid4();
+    std::string label = "urn:c2pa:" + from_random_source(new_uuid_v4);
+    std::string instance_id = "xmp:iid:" + from_random_source(new_uuid_v4);
     std::vector<AssertionBox> assertions;
     std::size_t hash_index = 0;
     std::vector<Bytes> carried;
@@ -316,13 +306,6 @@ public:
     }
 };
 
-std::string extension_of(const std::filesystem::path& p) {
-    const std::string name = p.filename().string();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
-    return name.substr(dot + 1);
-}
-
 }  // namespace
 
 Builder::Builder() = default;
@@ -350,11 +333,10 @@ void Builder::add_ingredient(const Json& description, std::string_view media_typ
     ingredients_.push_back(std::move(ing));
 }
 
-SignResult Builder::sign(const Signer& signer, const std::filesystem::path& source, const std::filesystem::path& dest,
-                         const SignOptions& options) const {
-    const std::string media_type = media_type_for_extension(extension_of(source));
+SignResult Builder::sign(const Signer& signer, std::string_view media_type, const std::filesystem::path& source,
+                         const std::filesystem::path& dest, const SignOptions& options) const {
     auto format = asset_format_for(media_type);
-    if (!format) throw C2paError("unsupported file format: " + extension_of(source));
+    if (!format) throw C2paError("unsupported file format: " + std::string(media_type));
     if (edit_ && ingredients_.empty()) throw C2paError("an edit needs a parent ingredient");
 
     InputFile src = InputFile::open(source);
@@ -382,7 +364,7 @@ SignResult Builder::sign(const Signer& signer, const std::filesystem::path& sour
             for (auto& mb : carried->manifests) m.carried.push_back(std::move(mb));
         }
         AssertionBox box{i == 0 ? kIngredientLabel : std::string(kIngredientLabel) + "__" + std::to_string(i), w.take(),
-                         random_bytes(16), false};
+                         salt(), false};
         CborWriter ref;
         hashed_uri(ref, box.url(), superbox_hash(box.box()));
         ingredient_refs.emplace_back(ing.label, ref.take());
@@ -390,7 +372,7 @@ SignResult Builder::sign(const Signer& signer, const std::filesystem::path& sour
     }
     for (const auto& a : assertions_) {
         AssertionBox box;
-        box.salt = random_bytes(16);
+        box.salt = salt();
         if (a.label == "c2pa.actions") {
             box.label = kActionsLabel;
             CborWriter w;
@@ -418,7 +400,7 @@ SignResult Builder::sign(const Signer& signer, const std::filesystem::path& sour
     const Binding binding = format->binding();
     const Bytes zero_hash(32, '\0');
     AssertionBox hash_box;
-    hash_box.salt = random_bytes(16);
+    hash_box.salt = salt();
     if (binding == Binding::DataHash) {
         hash_box.label = kDataHashLabel;
         hash_box.cbor = data_hash_cbor(0, 0, zero_hash, kDataHashPad);
@@ -512,14 +494,6 @@ SignResult Builder::sign(const Signer& signer, const std::filesystem::path& sour
     }
     out.keep();
     return SignResult{std::move(store), m.label};
-}
-
-StoreSummary summarize_store(std::string_view store) {
-    StoreSummary s;
-    const JumbfNode root = jumbf_parse(store);
-    for (const auto& m : root.children)
-        if (m.type == "jumb") s.manifest_labels.push_back(m.label);
-    return s;
 }
 
 }  // namespace kestrin::c2pa

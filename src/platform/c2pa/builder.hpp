@@ -45,10 +45,11 @@ public:
     // type and its bytes. A manifest store inside it is carried into the new store.
     void add_ingredient(const Json& description, std::string_view media_type, const InputFile& stream);
 
-    // Writes dest (which must not exist) as source with the signed store embedded, re-reads
-    // and checks it. Throws C2paError, SourceChanged, or IoError (EEXIST when dest exists).
-    SignResult sign(const Signer& signer, const std::filesystem::path& source, const std::filesystem::path& dest,
-                    const SignOptions& options = {}) const;
+    // Writes dest (which must not exist) as source, of the given media type, with the signed store
+    // embedded, re-reads and checks it. Throws C2paError, SourceChanged, or IoError (EEXIST when
+    // dest exists).
+    SignResult sign(const Signer& signer, std::string_view media_type, const std::filesystem::path& source,
+                    const std::filesystem::path& dest, const SignOptions& options = {}) const;
 
     struct Ingredient {
         std::string label;
@@ -68,11 +69,5 @@ private:
     std::vector<Ingredient> ingredients_;
     bool edit_ = false;
 };
-
-// What a store holds, for checks and tests.
-struct StoreSummary {
-    std::vector<std::string> manifest_labels;  // in store order; the last is active
-};
-StoreSummary summarize_store(std::string_view store);
 
 }  // namespace kestrin::c2pa

@@ -10,19 +10,12 @@ void CborWriter::head(unsigned major, std::uint64_t arg) {
     const auto m = static_cast<char>(major << 5);
     if (arg < 24) {
         out_.push_back(static_cast<char>(m | static_cast<char>(arg)));
-    } else if (arg <= 0xff) {
-        out_.push_back(static_cast<char>(m | 24));
-        out_.push_back(static_cast<char>(arg));
-    } else if (arg <= 0xffff) {
-        out_.push_back(static_cast<char>(m | 25));
-        for (int s = 8; s >= 0; s -= 8) out_.push_back(static_cast<char>(arg >> s));
-    } else if (arg <= 0xffffffffULL) {
-        out_.push_back(static_cast<char>(m | 26));
-        for (int s = 24; s >= 0; s -= 8) out_.push_back(static_cast<char>(arg >> s));
-    } else {
-        out_.push_back(static_cast<char>(m | 27));
-        for (int s = 56; s >= 0; s -= 8) out_.push_back(static_cast<char>(arg >> s));
+        return;
     }
+    // Additional information 24, 25, 26, 27: a 1-, 2-, 4- or 8-byte argument follows.
+    const int n = arg <= 0xff ? 1 : arg <= 0xffff ? 2 : arg <= 0xffffffffULL ? 4 : 8;
+    out_.push_back(static_cast<char>(m | (24 + std::countr_zero(static_cast<unsigned>(n)))));
+    be_put(out_, arg, n);
 }
 
 CborWriter& CborWriter::integer(std::int64_t v) {
@@ -68,18 +61,15 @@ CborWriter& CborWriter::floating(double v) {
     if (fits_single) {
         if (auto h = exact_half(f)) {
             out_.push_back('\xf9');
-            out_.push_back(static_cast<char>(*h >> 8));
-            out_.push_back(static_cast<char>(*h));
+            be_put(out_, *h, 2);
             return *this;
         }
-        const std::uint32_t b = std::bit_cast<std::uint32_t>(f);
         out_.push_back('\xfa');
-        for (int s = 24; s >= 0; s -= 8) out_.push_back(static_cast<char>(b >> s));
+        be_put(out_, std::bit_cast<std::uint32_t>(f), 4);
         return *this;
     }
-    const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
     out_.push_back('\xfb');
-    for (int s = 56; s >= 0; s -= 8) out_.push_back(static_cast<char>(b >> s));
+    be_put(out_, std::bit_cast<std::uint64_t>(v), 8);
     return *this;
 }
 
@@ -213,16 +203,11 @@ private:
 
 }  // namespace
 
-std::pair<CborValue, std::size_t> cbor_decode_prefix(std::string_view data, int max_depth) {
-    Reader r(data, max_depth);
-    auto v = r.item(0);
-    return {std::move(v), r.pos()};
-}
-
 CborValue cbor_decode(std::string_view data, int max_depth) {
-    auto [v, used] = cbor_decode_prefix(data, max_depth);
-    if (used != data.size()) throw CborError("CBOR data has trailing bytes");
-    return std::move(v);
+    Reader r(data, max_depth);
+    CborValue v = r.item(0);
+    if (r.pos() != data.size()) throw CborError("CBOR data has trailing bytes");
+    return v;
 }
 
 std::uint64_t CborValue::as_uint() const {
@@ -249,10 +234,6 @@ const CborArray& CborValue::as_array() const {
     if (auto p = std::get_if<CborArray>(&v)) return *p;
     mismatch("an array");
 }
-const CborMap& CborValue::as_map() const {
-    if (auto p = std::get_if<CborMap>(&v)) return *p;
-    mismatch("a map");
-}
 const CborTagged& CborValue::as_tagged() const {
     if (auto p = std::get_if<CborTagged>(&v)) return *p;
     mismatch("a tagged item");
@@ -274,46 +255,6 @@ const CborValue* CborValue::get(std::int64_t key) const {
         if (auto n = std::get_if<std::int64_t>(&k.v); n && *n == key) return &val;
     }
     return nullptr;
-}
-
-Json cbor_to_json(const CborValue& value) {
-    struct Visitor {
-        Json operator()(std::uint64_t u) const { return Json(u); }
-        Json operator()(std::int64_t i) const { return Json(i); }
-        Json operator()(const Bytes& b) const {
-            Json a = Json::array();
-            for (unsigned char c : b) a.push_back(c);
-            return a;
-        }
-        Json operator()(const CborText& t) const { return Json(t.value); }
-        Json operator()(const CborArray& arr) const {
-            Json a = Json::array();
-            for (const auto& e : arr) a.push_back(cbor_to_json(e));
-            return a;
-        }
-        Json operator()(const CborMap& m) const {
-            Json o = Json::object();
-            for (const auto& [k, val] : m) {
-                std::string key;
-                if (k.is_text())
-                    key = k.as_text();
-                else if (k.is_uint())
-                    key = std::to_string(k.as_uint());
-                else
-                    key = json::dump(cbor_to_json(k));
-                o[key] = cbor_to_json(val);
-            }
-            return o;
-        }
-        Json operator()(const CborTagged& t) const { return cbor_to_json(*t.value); }
-        Json operator()(const CborSimple& s) const {
-            if (s.value == 20) return Json(false);
-            if (s.value == 21) return Json(true);
-            return Json(nullptr);
-        }
-        Json operator()(double d) const { return Json(d); }
-    };
-    return std::visit(Visitor{}, value.v);
 }
 
 }  // namespace kestrin::c2pa

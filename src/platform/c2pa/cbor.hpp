@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "lib/json.hpp"
+#include "platform/c2pa/bytes.hpp"
 
 namespace kestrin::c2pa {
-
-using Bytes = std::string;  // raw bytes
 
 class CborError : public std::runtime_error {
 public:
@@ -72,11 +71,9 @@ struct CborValue {
                  CborSimple, double>
         v;
 
-    bool is_uint() const { return std::holds_alternative<std::uint64_t>(v); }
     bool is_bytes() const { return std::holds_alternative<Bytes>(v); }
     bool is_text() const { return std::holds_alternative<CborText>(v); }
     bool is_array() const { return std::holds_alternative<CborArray>(v); }
-    bool is_map() const { return std::holds_alternative<CborMap>(v); }
     bool is_tagged() const { return std::holds_alternative<CborTagged>(v); }
 
     // Accessors that throw CborError on a type mismatch.
@@ -85,7 +82,6 @@ struct CborValue {
     const Bytes& as_bytes() const;
     const std::string& as_text() const;
     const CborArray& as_array() const;
-    const CborMap& as_map() const;
     const CborTagged& as_tagged() const;
 
     // Map lookups by text or integer key; nullptr when absent or when this is not a map.
@@ -95,10 +91,5 @@ struct CborValue {
 
 // Decodes exactly one item covering the whole input; nesting is limited.
 CborValue cbor_decode(std::string_view data, int max_depth = 64);
-// Decodes one item from the front of data; gives the item and how many bytes it took.
-std::pair<CborValue, std::size_t> cbor_decode_prefix(std::string_view data, int max_depth = 64);
-
-// The JSON form of a decoded item (byte strings as arrays of numbers, tags dropped).
-Json cbor_to_json(const CborValue& v);
 
 }  // namespace kestrin::c2pa

@@ -26,16 +26,17 @@ constexpr std::int64_t kHeaderX5Chain = 33;
 constexpr std::uint64_t kTagCoseSign1 = 18;
 
 std::string openssl_text(const char* what) {
-    std::string s = what;
-    if (unsigned long e = ERR_get_error(); e != 0) {
-        char buf[256];
-        ERR_error_string_n(e, buf, sizeof buf);
-        s += ": ";
-        s += buf;
-    }
-    ERR_clear_error();
-    return s;
+    const std::string error = openssl_error_text();
+    return error.empty() ? std::string(what) : what + (": " + error);
 }
+
+// The Ed25519 PKCS#8 prefixes before the 32-byte seed: version 1, and version 2 (RFC 5958), which
+// follows the seed with [1] the public key.
+constexpr unsigned char kPkcs8V1[] = {0x30, 0x2E, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06,
+                                      0x03, 0x2B, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
+constexpr unsigned char kPkcs8V2[] = {0x30, 0x51, 0x02, 0x01, 0x01, 0x30, 0x05, 0x06,
+                                      0x03, 0x2B, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
+constexpr unsigned char kPkcs8PublicKey[] = {0x81, 0x21, 0x00};
 
 using BioPtr = OpensslPtr<BIO, BIO_free>;
 using X509Ptr = OpensslPtr<X509, X509_free>;
@@ -103,53 +104,35 @@ EVP_PKEY* ed25519_from_pkcs8_pem(std::string_view pem) {
     const auto b = pem.find(kBegin), e = pem.find(kEnd);
     if (b == std::string_view::npos || e == std::string_view::npos || e < b) return nullptr;
     std::string b64;
+    b64.reserve(e - b);
     for (char c : pem.substr(b + kBegin.size(), e - b - kBegin.size()))
         if (c != '\r' && c != '\n' && c != ' ' && c != '\t') b64.push_back(c);
-    if (b64.empty() || b64.size() % 4) return nullptr;
-    std::string der(b64.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
-                                  reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
+    auto der = base64_decode(b64);
+    secure_wipe(b64);
+    if (!der) return nullptr;
+    const auto starts = [&](const unsigned char* head, std::size_t at, std::size_t size) {
+        return der->size() >= at + size && std::memcmp(der->data() + at, head, size) == 0;
+    };
     EVP_PKEY* key = nullptr;
-    if (n > 0) {
-        const std::size_t pad = b64.ends_with("==") ? 2 : b64.ends_with('=') ? 1 : 0;
-        der.resize(static_cast<std::size_t>(n) - pad);
-        static const unsigned char kV1[] = {0x30, 0x2E, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06, 0x03, 0x2B,
-                                            0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
-        static const unsigned char kV2[] = {0x30, 0x51, 0x02, 0x01, 0x01, 0x30, 0x05, 0x06, 0x03, 0x2B,
-                                            0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
-        static const unsigned char kPub[] = {0x81, 0x21, 0x00};
-        const auto starts = [&](const unsigned char* head, std::size_t at, std::size_t size) {
-            return der.size() >= at + size && std::memcmp(der.data() + at, head, size) == 0;
-        };
-        const auto* seed = reinterpret_cast<const unsigned char*>(der.data()) + sizeof kV1;
-        if (der.size() == sizeof kV1 + 32 && starts(kV1, 0, sizeof kV1)) {
-            key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, 32);
-        } else if (der.size() == sizeof kV2 + 32 + sizeof kPub + 32 && starts(kV2, 0, sizeof kV2) &&
-                   starts(kPub, sizeof kV2 + 32, sizeof kPub)) {
-            key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, 32);
-            unsigned char pub[32];
-            std::size_t pub_len = sizeof pub;
-            if (key && (EVP_PKEY_get_raw_public_key(key, pub, &pub_len) != 1 || pub_len != 32 ||
-                        std::memcmp(pub, der.data() + der.size() - 32, 32) != 0)) {
-                EVP_PKEY_free(key);
-                wipe(der);
-                wipe(b64);
-                throw C2paError("the private key's public key does not belong to it");
-            }
+    if (der->size() == sizeof kPkcs8V1 + 32 && starts(kPkcs8V1, 0, sizeof kPkcs8V1)) {
+        key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, der->data() + sizeof kPkcs8V1, 32);
+    } else if (der->size() == sizeof kPkcs8V2 + 32 + sizeof kPkcs8PublicKey + 32 && starts(kPkcs8V2, 0, sizeof kPkcs8V2) &&
+               starts(kPkcs8PublicKey, sizeof kPkcs8V2 + 32, sizeof kPkcs8PublicKey)) {
+        key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, der->data() + sizeof kPkcs8V2, 32);
+        unsigned char pub[32];
+        std::size_t pub_len = sizeof pub;
+        if (key && (EVP_PKEY_get_raw_public_key(key, pub, &pub_len) != 1 || pub_len != 32 ||
+                    std::memcmp(pub, der->data() + der->size() - 32, 32) != 0)) {
+            EVP_PKEY_free(key);
+            secure_wipe(*der);
+            throw C2paError("the private key's public key does not belong to it");
         }
     }
-    wipe(der);
-    wipe(b64);
+    secure_wipe(*der);
     return key;
 }
 
 }  // namespace
-
-void wipe(std::string& s) {
-    s.resize(s.capacity());
-    OPENSSL_cleanse(s.data(), s.size());
-    s.clear();
-}
 
 Signer::Signer(Signer&& o) noexcept : key_(o.key_), chain_der_(std::move(o.chain_der_)) { o.key_ = nullptr; }
 Signer& Signer::operator=(Signer&& o) noexcept {
@@ -293,23 +276,12 @@ std::string ed25519_pkcs8_pem(std::string_view seed) {
     if (EVP_PKEY_get_raw_public_key(key.get(), pub, &pub_len) != 1 || pub_len != 32)
         throw C2paError(openssl_text("Ed25519 public key cannot be derived"));
     // OneAsymmetricKey v2: version 1, algorithm id-Ed25519, the seed, and [1] the public key.
-    static const unsigned char kHead[] = {0x30, 0x51, 0x02, 0x01, 0x01, 0x30, 0x05, 0x06, 0x03, 0x2B,
-                                          0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
-    static const unsigned char kPubHead[] = {0x81, 0x21, 0x00};
-    std::string der(reinterpret_cast<const char*>(kHead), sizeof kHead);
+    std::string der(reinterpret_cast<const char*>(kPkcs8V2), sizeof kPkcs8V2);
     der.append(seed);
-    der.append(reinterpret_cast<const char*>(kPubHead), sizeof kPubHead);
+    der.append(reinterpret_cast<const char*>(kPkcs8PublicKey), sizeof kPkcs8PublicKey);
     der.append(reinterpret_cast<const char*>(pub), sizeof pub);
-
-    std::string b64 = base64_encode(reinterpret_cast<const unsigned char*>(der.data()), der.size());
-    wipe(der);
-    std::string pem = "-----BEGIN PRIVATE KEY-----\r\n";
-    for (std::size_t i = 0; i < b64.size(); i += 64) {
-        pem.append(b64, i, 64);
-        pem += "\r\n";
-    }
-    pem += "-----END PRIVATE KEY-----\r\n";
-    wipe(b64);
+    std::string pem = pem_encode("PRIVATE KEY", reinterpret_cast<const unsigned char*>(der.data()), der.size());
+    secure_wipe(der);
     return pem;
 }
 

@@ -34,7 +34,6 @@ public:
     Bytes sign_claim(std::string_view claim_cbor) const;
     // Its size, the same for every claim.
     std::size_t signature_size() const;
-    const std::vector<Bytes>& chain_der() const { return chain_der_; }
 
 private:
     Signer() = default;
@@ -50,8 +49,5 @@ Bytes verify_claim_signature(std::string_view cose, std::string_view claim_cbor)
 // PKCS#8 (RFC 5958 version 2, with the public key) PEM of a raw 32-byte Ed25519 seed, 64-character
 // lines ended by CR LF. The caller wipes the result.
 std::string ed25519_pkcs8_pem(std::string_view seed32);
-
-// Overwrites a string's bytes, its spare capacity included, then empties it.
-void wipe(std::string& s);
 
 }  // namespace kestrin::c2pa

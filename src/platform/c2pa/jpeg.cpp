@@ -86,12 +86,8 @@ public:
         const std::uint64_t rest = store_size > kMaxData ? store_size - kMaxData : 0;
         const std::uint64_t cont = (rest + (kMaxData - 8) - 1) / (kMaxData - 8);
         const std::uint64_t wrapped = kSegmentHeader * (1 + cont) + store_size + 8 * cont;
-        Piece store_piece;
-        store_piece.kind = Piece::Kind::Store;
-        store_piece.length = wrapped;
-        store_piece.hash = HashMode::Excluded;
         EmbedPlan plan;
-        plan.pieces = splice_pieces(size_, removed_, insert_at_, {std::move(store_piece)});
+        plan.pieces = splice_pieces(size_, removed_, insert_at_, {Piece::store(wrapped, HashMode::Excluded)});
         plan.wrap = [wrapped](std::string_view s) {
             Bytes out;
             out.reserve(static_cast<std::size_t>(wrapped));

@@ -8,13 +8,29 @@ namespace {
 
 void put_u32(Bytes& out, std::uint64_t v) {
     if (v > 0xffffffffULL) throw JumbfError("JUMBF box larger than 4 GiB");
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>(v >> s));
+    be_put(out, v, 4);
 }
 
-std::uint64_t get_be(std::string_view d, std::size_t at, int n) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
-    return v;
+struct BoxHeader {
+    std::uint64_t size = 0;  // the whole box; a size of 0 already resolved to the end of the data
+    std::size_t length = 8;  // 8, or 16 with a 64-bit size
+};
+
+// The header of the box at the start of d; nullopt when it is cut short.
+std::optional<BoxHeader> box_header(std::string_view d) {
+    if (d.size() < 8) return std::nullopt;
+    const std::uint64_t lbox = be_read(d, 0, 4);
+    if (lbox == 1) {
+        if (d.size() < 16) return std::nullopt;
+        return BoxHeader{be_read(d, 8, 8), 16};
+    }
+    return BoxHeader{lbox == 0 ? d.size() : lbox, 8};
+}
+
+Bytes sha256_bytes(std::string_view data) {
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
+    return Bytes(reinterpret_cast<const char*>(md), sizeof md);
 }
 
 }  // namespace
@@ -58,34 +74,21 @@ Bytes jumbf_content_superbox(std::string_view code4, std::string_view label, std
 }
 
 std::optional<std::uint64_t> jumbf_box_size(std::string_view d) {
-    if (d.size() < 8) return std::nullopt;
-    const std::uint64_t lbox = get_be(d, 0, 4);
-    if (lbox == 1) {
-        if (d.size() < 16) return std::nullopt;
-        return get_be(d, 8, 8);
-    }
-    if (lbox == 0) return d.size();
-    return lbox;
+    const auto h = box_header(d);
+    if (!h) return std::nullopt;
+    return h->size;
 }
 
 namespace {
 
 JumbfNode parse_at(std::string_view data, int depth, int max_depth) {
     if (depth > max_depth) throw JumbfError("JUMBF nesting too deep");
-    if (data.size() < 8) throw JumbfError("JUMBF box header cut short");
-    std::uint64_t size = get_be(data, 0, 4);
-    std::size_t header = 8;
-    if (size == 1) {
-        if (data.size() < 16) throw JumbfError("JUMBF box header cut short");
-        size = get_be(data, 8, 8);
-        header = 16;
-    } else if (size == 0) {
-        size = data.size();
-    }
-    if (size < header || size > data.size()) throw JumbfError("JUMBF box size does not fit its data");
+    const auto h = box_header(data);
+    if (!h) throw JumbfError("JUMBF box header cut short");
+    if (h->size < h->length || h->size > data.size()) throw JumbfError("JUMBF box size does not fit its data");
     JumbfNode n;
-    n.whole = data.substr(0, static_cast<std::size_t>(size));
-    n.body = n.whole.substr(header);
+    n.whole = data.substr(0, static_cast<std::size_t>(h->size));
+    n.body = n.whole.substr(h->length);
     n.type = std::string(data.substr(4, 4));
     if (n.type != "jumb") return n;
 
@@ -128,17 +131,10 @@ const JumbfNode* JumbfNode::content(std::string_view type4) const {
     return nullptr;
 }
 
-Bytes sha256_bytes(std::string_view data) {
-    unsigned char md[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
-    return Bytes(reinterpret_cast<const char*>(md), sizeof md);
-}
-
 Bytes superbox_hash(std::string_view superbox) {
-    const auto size = jumbf_box_size(superbox);
-    const std::size_t header = (superbox.size() >= 8 && get_be(superbox, 0, 4) == 1) ? 16 : 8;
-    if (!size || superbox.size() < header) throw JumbfError("JUMBF box header cut short");
-    return sha256_bytes(superbox.substr(header));
+    const auto h = box_header(superbox);
+    if (!h) throw JumbfError("JUMBF box header cut short");
+    return sha256_bytes(superbox.substr(h->length));
 }
 
 }  // namespace kestrin::c2pa

@@ -52,7 +52,6 @@ JumbfNode jumbf_parse(std::string_view data, bool exact = true, int max_depth = 
 std::optional<std::uint64_t> jumbf_box_size(std::string_view data);
 
 // SHA-256 over a superbox without its own header, as hashed URIs reference assertions.
-Bytes sha256_bytes(std::string_view data);
 Bytes superbox_hash(std::string_view superbox);
 
 }  // namespace kestrin::c2pa

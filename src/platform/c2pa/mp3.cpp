@@ -111,13 +111,9 @@ public:
         tag_head.push_back(static_cast<char>(version_ ? flags_ : 0));
         synchsafe_put(tag_head, tag_size);
 
-        Piece store_piece;
-        store_piece.kind = Piece::Kind::Store;
-        store_piece.length = store_size;
-        store_piece.hash = HashMode::Excluded;
         std::vector<Piece> insert;
         insert.push_back(Piece::bytes(tag_head + frame_head));
-        insert.push_back(std::move(store_piece));
+        insert.push_back(Piece::store(store_size, HashMode::Excluded));
 
         // The old tag header (10 bytes) gives way to the new one; its frames and padding follow
         // the new frame, less any earlier store.

@@ -45,12 +45,8 @@ public:
 
     EmbedPlan plan(std::uint64_t store_size) const override {
         if (store_size > 0x7fffffffULL) throw C2paError("manifest store too large for a PNG chunk");
-        Piece store_piece;
-        store_piece.kind = Piece::Kind::Store;
-        store_piece.length = store_size + 12;
-        store_piece.hash = HashMode::Excluded;
         EmbedPlan plan;
-        plan.pieces = splice_pieces(size_, removed_, insert_at_, {std::move(store_piece)});
+        plan.pieces = splice_pieces(size_, removed_, insert_at_, {Piece::store(store_size + 12, HashMode::Excluded)});
         plan.wrap = [](std::string_view s) {
             Bytes out;
             out.reserve(s.size() + 12);

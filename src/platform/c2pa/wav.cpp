@@ -45,11 +45,7 @@ public:
         if (riff_size > 0xffffffffULL) throw C2paError("the stamped WAV file would exceed 4 GiB");
 
         std::vector<Piece> insert;
-        Piece store_piece;
-        store_piece.kind = Piece::Kind::Store;
-        store_piece.length = 8 + store_size;
-        store_piece.hash = HashMode::Excluded;
-        insert.push_back(std::move(store_piece));
+        insert.push_back(Piece::store(8 + store_size, HashMode::Excluded));
         if (store_size & 1) insert.push_back(Piece::bytes(Bytes(1, '\0')));
 
         std::vector<Piece> body = splice_pieces(size_, removed_, riff_end_, std::move(insert));

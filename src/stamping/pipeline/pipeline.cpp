@@ -7,7 +7,11 @@
 
 #include "audit/attestations/effective_verdict.hpp"
 #include "audit/hash/hash.hpp"
+#include "crypto/certificate/certificate.hpp"
+#include "crypto/identity/identity.hpp"
+#include "crypto/secret.hpp"
 #include "lib/app_error.hpp"
+#include "lib/commands/core_error_reply.hpp"
 #include "lib/time.hpp"
 #include "platform/c2pa/asset_io.hpp"
 #include "platform/c2pa/builder.hpp"
@@ -84,7 +88,7 @@ std::string hex_decode(std::string_view hex, std::string& error) {
         if (hi < 0 || lo < 0) {
             error = "Invalid character '" + std::string(1, hi < 0 ? hex[i] : hex[i + 1]) + "' at position " +
                     std::to_string(hi < 0 ? i : i + 1);
-            c2pa::wipe(out);
+            secure_wipe(out);
             return out;
         }
         out.push_back(static_cast<char>(hi << 4 | lo));
@@ -122,18 +126,18 @@ const char* stamp_format_media_type(StampFormat f) {
 
 StampingIdentity::StampingIdentity(StampingIdentity&& o) noexcept
     : secret_key(std::move(o.secret_key)), certificate_pem(std::move(o.certificate_pem)) {
-    c2pa::wipe(o.secret_key);
+    secure_wipe(o.secret_key);
 }
 StampingIdentity& StampingIdentity::operator=(StampingIdentity&& o) noexcept {
     if (this != &o) {
-        c2pa::wipe(secret_key);
+        secure_wipe(secret_key);
         secret_key = std::move(o.secret_key);
         certificate_pem = std::move(o.certificate_pem);
-        c2pa::wipe(o.secret_key);
+        secure_wipe(o.secret_key);
     }
     return *this;
 }
-StampingIdentity::~StampingIdentity() { c2pa::wipe(secret_key); }
+StampingIdentity::~StampingIdentity() { secure_wipe(secret_key); }
 
 std::filesystem::path stamped_output_path(const std::filesystem::path& source) {
     const std::filesystem::path folder = source.parent_path();
@@ -151,46 +155,23 @@ std::filesystem::path stamped_output_path(const std::filesystem::path& source) {
 }
 
 StampingIdentity load_stamping_identity(AuditDb& db) {
-    auto source = stamping::identity_source();
-    auto internal_from = [](const std::exception& e, const std::string& prefix = {}) {
-        return AppError::internal(prefix + e.what());
-    };
-    bool present = false;
-    try {
-        present = source->has_identity(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
-    }
-    if (!present) throw AppError::internal("no cryptographic identity \u2014 generate one first");
-    bool has_cert = false;
-    try {
-        has_cert = source->has_certificate(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
-    }
-    if (!has_cert) {
+    if (!core_error_reply([&] { return has_identity(db); }))
+        throw AppError::internal("no cryptographic identity \u2014 generate one first");
+    if (!core_error_reply([&] { return has_certificate(db); })) {
         try {
-            source->create_certificate(db);
-        } catch (const std::exception& e) {
-            throw internal_from(e, "certificate generation failed: ");
+            create_certificate(db);
+        } catch (const IdentityError& e) {
+            throw AppError::internal("certificate generation failed: " + e.display());
         }
     }
     StampingIdentity id;
-    std::string hex;
-    try {
-        hex = source->load_secret_key_hex(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
+    {
+        const SecretString hex = core_error_reply([&] { return load_secret_key_hex(db); });
+        std::string error;
+        id.secret_key = hex_decode(hex.view(), error);
+        if (!error.empty()) throw AppError::internal("key decode: " + error);
     }
-    std::string error;
-    id.secret_key = hex_decode(hex, error);
-    c2pa::wipe(hex);
-    if (!error.empty()) throw AppError::internal("key decode: " + error);
-    try {
-        id.certificate_pem = source->load_certificate_pem(db);
-    } catch (const std::exception& e) {
-        throw internal_from(e);
-    }
+    id.certificate_pem = core_error_reply([&] { return load_certificate_pem(db); });
     return id;
 }
 
@@ -200,10 +181,10 @@ c2pa::Signer build_ed25519_signer(const StampingIdentity& identity) {
     try {
         key_pem = c2pa::ed25519_pkcs8_pem(identity.secret_key);
         auto signer = c2pa::Signer::ed25519_from_pem(identity.certificate_pem, key_pem);
-        c2pa::wipe(key_pem);
+        secure_wipe(key_pem);
         return signer;
     } catch (const c2pa::C2paError& e) {
-        c2pa::wipe(key_pem);
+        secure_wipe(key_pem);
         throw StampError(StampError::Kind::Key, e.what());
     }
 }
@@ -278,7 +259,6 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
         description["relationship"] = "parentOf";
         description["label"] = "source";
         description["title"] = file_name_of(req.source_path).value_or("");
-        const auto parsed = json::parse_strict(json::dump(description));
         std::optional<c2pa::InputFile> stream;
         try {
             stream.emplace(c2pa::InputFile::open(req.source_path));
@@ -288,7 +268,7 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
             throw StampError(K::Io, e.what());
         }
         try {
-            builder.add_ingredient(*parsed, stamp_format_media_type(*format), *stream);
+            builder.add_ingredient(description, stamp_format_media_type(*format), *stream);
         } catch (const std::exception& e) {
             throw StampError(K::C2pa, e.what());
         }
@@ -300,7 +280,7 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
     options.expected_source_sha256 = req.entry.sha256;
     for (int attempt = 0;; ++attempt) {
         try {
-            builder.sign(signer, req.source_path, output, options);
+            builder.sign(signer, stamp_format_media_type(*format), req.source_path, output, options);
             break;
         } catch (const c2pa::SourceChanged& e) {
             throw StampError(K::Io, e.what());

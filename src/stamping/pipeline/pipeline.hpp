@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "audit/attestations/attestation.hpp"
 #include "audit/db/entries.hpp"
 #include "platform/c2pa/cose.hpp"
-#include "stamping/pipeline/identity_source.hpp"
 
 namespace kestrin {
 

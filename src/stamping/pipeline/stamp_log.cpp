@@ -48,7 +48,7 @@ StampRequest prepare_stamp(SharedDb& db, std::int64_t entry_id) {
     StampRequest req;
     req.entry = db.with([&](AuditDb& d) { return get_entry(d, entry_id); });
     req.identity = db.with([&](AuditDb& d) { return load_stamping_identity(d); });
-    req.attestations = db.with([&](AuditDb& d) { return stamping::attestations_for_entry(d, req.entry.id); });
+    req.attestations = db.with([&](AuditDb& d) { return complete_attestations_for_entry(d, req.entry.id); });
     req.source_path = req.entry.file_path;
     return req;
 }

@@ -1,9 +1,5 @@
 #include "workflow/orchestrator/workflow_state.hpp"
 
-#include <sys/random.h>
-
-#include <cstdio>
-
 #include "audit/db/settings.hpp"
 #include "lib/app_state.hpp"
 
@@ -109,21 +105,6 @@ std::string language_setting(SharedDb& db) {
     } catch (const AppError&) {
         return "en";
     }
-}
-
-std::string new_uuid_v4() {
-    unsigned char b[16];
-    std::size_t got = 0;
-    while (got < sizeof b) {
-        const ssize_t n = ::getrandom(b + got, sizeof b - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
-    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    char out[37];
-    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-    return out;
 }
 
 }  // namespace kestrin

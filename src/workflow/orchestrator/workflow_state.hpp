@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "crypto/random.hpp"
 #include "lib/app_error.hpp"
 #include "lib/json.hpp"
 
@@ -76,8 +77,5 @@ AppError step_not_reached(WorkflowStep step);
 
 // The "language" setting as stored, or "en" when absent or unreadable. Takes the database lock.
 std::string language_setting(SharedDb& db);
-
-// A random version-4 UUID in its hyphenated lower-case form.
-std::string new_uuid_v4();
 
 }  // namespace kestrin
