@@ -82,7 +82,9 @@ std::optional<AuditEntry> entry_from_row(const Statement& st) {
     e.file_size = st.column_int64(3);
     e.file_type = file_type_from_column(*type);
     e.sha256 = std::move(*sha);
-    e.timestamp = parse_rfc3339(*ts).value_or(now_utc());
+    const auto recorded = parse_rfc3339(*ts);
+    e.timestamp = recorded.value_or(now_utc());
+    e.timestamp_read = recorded.has_value();
     e.status = entry_status_from_column(*status);
     e.prev_hash = std::move(prev);
     e.chain_hash = std::move(*chain);

@@ -31,6 +31,7 @@ struct AuditEntry {
     FileType file_type = FileType::Other;
     std::string sha256;
     Instant timestamp;
+    bool timestamp_read = true;  // false when the stored text did not parse and timestamp is "now"
     EntryStatus status = EntryStatus::Recorded;
     std::optional<std::string> prev_hash;
     std::string chain_hash;

@@ -16,14 +16,9 @@ RecordInputs record_inputs(AuditDb& db, std::int64_t entry_id) {
     const AuditEntry entry = get_entry(db, entry_id);
     const auto declarations = attestations_for_entry(db, entry_id);
 
-    // The stored text itself: an unreadable time is refused, never replaced by another.
-    Statement st = db.prepare("SELECT timestamp FROM audit_entries WHERE id = ?1");
-    st.bind(1, entry_id);
-    std::optional<Instant> recorded;
-    if (st.step())
-        if (auto text = st.column_text(0)) recorded = parse_rfc3339(*text);
+    // An unreadable stored time is refused, never replaced by another.
     std::optional<std::string> analyzed_at;
-    if (recorded) analyzed_at = utc_seconds_text(recorded->seconds);
+    if (entry.timestamp_read) analyzed_at = utc_seconds_text(entry.timestamp.seconds);
     if (!analyzed_at)
         throw AppError::internal("cannot publish entry " + std::to_string(entry_id) +
                                  ": its recorded time cannot be read");
