@@ -275,15 +275,9 @@ CreatedAttestation create_attestation(SharedDb& shared, std::int64_t entry_id, A
                                       const std::optional<std::string>& reason, const AttestationRules& rules) {
     if (auto refused = validate_attestation(kind, reason)) throw AppError::internal(*refused);
 
-    std::string public_key;
-    SecretString secret_key;
+    SigningKeys keys;
     AuditEntry entry = shared.with([&](AuditDb& db) {
-        const bool present = core_error_reply([&] { return has_identity(db); });
-        if (!present) throw AppError::internal(std::string(rules.missing_identity));
-        core_error_reply([&] {
-            public_key = load_public_key_hex(db);
-            secret_key = load_secret_key_hex(db);
-        });
+        keys = load_signing_keys(db, rules.missing_identity);
         return get_entry(db, entry_id);
     });
     if (rules.require_analysis && !entry.analysis)
@@ -291,12 +285,13 @@ CreatedAttestation create_attestation(SharedDb& shared, std::int64_t entry_id, A
 
     const std::int64_t created_at = unix_seconds_now();
     const std::string signature = core_error_reply([&] {
-        return sign_attestation(secret_key.str(), entry_id, kind, reason, public_key, created_at, entry.chain_hash);
+        return sign_attestation(keys.secret_key_hex.str(), entry_id, kind, reason, keys.public_key_hex, created_at,
+                                entry.chain_hash);
     });
-    secret_key.wipe();
+    keys.secret_key_hex.wipe();
 
     Attestation stored = shared.with([&](AuditDb& db) {
-        return record_attestation(db, entry_id, entry.chain_hash, entry.file_name, kind, reason, public_key,
+        return record_attestation(db, entry_id, entry.chain_hash, entry.file_name, kind, reason, keys.public_key_hex,
                                   signature, created_at);
     });
     return {std::move(stored), std::move(entry)};

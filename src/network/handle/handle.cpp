@@ -42,22 +42,14 @@ std::string handle_claim_body(std::string_view handle, std::string_view public_k
 Json claim_handle(SharedDb& db, const std::string& handle, const network::ServiceConfig& service) {
     if (auto broken = validate_handle(handle)) throw AppError::internal(*broken);
 
-    std::string public_key;
-    SecretString secret_key;
-    db.with([&](AuditDb& d) {
-        const bool present = core_error_reply([&] { return has_identity(d); });
-        if (!present) throw AppError::internal("no cryptographic identity \xe2\x80\x94 create one first");
-        core_error_reply([&] {
-            public_key = load_public_key_hex(d);
-            secret_key = load_secret_key_hex(d);
-        });
-    });
+    const SigningKeys keys =
+        db.with([&](AuditDb& d) { return load_signing_keys(d, kNoIdentityCreateFirst); });
 
     const auto claimed_at = utc_seconds_text(unix_seconds_now());
     if (!claimed_at) throw AppError::internal("the current time cannot be written");
-    const std::string payload = handle_claim_payload(handle, public_key, *claimed_at);
-    const std::string signature = core_error_reply([&] { return sign_message(secret_key.view(), payload); });
-    const std::string body = handle_claim_body(handle, public_key, *claimed_at, signature);
+    const std::string payload = handle_claim_payload(handle, keys.public_key_hex, *claimed_at);
+    const std::string signature = core_error_reply([&] { return sign_message(keys.secret_key_hex.view(), payload); });
+    const std::string body = handle_claim_body(handle, keys.public_key_hex, *claimed_at, signature);
 
     auto reply = network::post_json(service, "/handles", body);
     const int status = reply->status();

@@ -48,15 +48,11 @@ std::string record_holder(AuditDb& db) {
 Json publish_entry(SharedDb& db, std::int64_t entry_id, const network::ServiceConfig& service) {
     PublishRecord record = db.with([&](AuditDb& d) {
         const RecordInputs in = record_inputs(d, entry_id);
-        std::string public_key;
-        SecretString secret_key;
-        core_error_reply([&] {
-            public_key = load_public_key_hex(d);
-            secret_key = load_secret_key_hex(d);
-        });
+        const SigningKeys keys = load_signing_keys(d, std::nullopt);
         PublishRecord r = core_error_reply([&] {
             return build_publish_record(in.fingerprint, in.effective, in.analysis, in.attested, in.kind,
-                                        in.analysis_model, in.analyzed_at, secret_key.view(), public_key);
+                                        in.analysis_model, in.analyzed_at, keys.secret_key_hex.view(),
+                                        keys.public_key_hex);
         });
         r.holder_id = record_holder(d);
         return r;
