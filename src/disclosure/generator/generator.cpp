@@ -1,6 +1,7 @@
 #include "disclosure/generator/generator.hpp"
 
 #include "audit/attestations/effective_verdict.hpp"
+#include "audit/hash/hash.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
 
 namespace kestrin {
@@ -65,10 +66,7 @@ std::string disclosure_reference(std::string_view sha256) {
 }
 
 std::int64_t count_scalar_values(std::string_view text) {
-    std::int64_t n = 0;
-    for (char c : text)
-        if (!is_continuation(static_cast<unsigned char>(c))) ++n;
-    return n;
+    return static_cast<std::int64_t>(utf8_scalar_count(text));
 }
 
 std::string attestation_note(std::string_view language, Verdict verdict, bool no_analysis) {
