@@ -54,23 +54,21 @@ Json claim_handle(SharedDb& db, const std::string& handle, const network::Servic
     auto reply = network::post_json(service, "/handles", body);
     const int status = reply->status();
     std::string why;
-    const std::optional<std::string> text = network::read_reply_text(*reply, &why);
+    const std::optional<std::string> text = network::read_reply_text(*reply, why);
     if (status == 200 || status == 201) {
-        if (!text) throw AppError::internal("unexpected response: " + why);
-        auto result = network::read_reply_fields(
-            *text, {{"handle", network::FieldType::Text}, {"url", network::FieldType::Text},
-                    {"claimed_at", network::FieldType::Text}},
-            &why);
-        if (!result) throw AppError::internal("unexpected response: " + why);
+        Json result = network::success_fields(text, why,
+                                              {{"handle", network::FieldType::Text},
+                                               {"url", network::FieldType::Text},
+                                               {"claimed_at", network::FieldType::Text}});
         try {
             db.with([&](AuditDb& d) {
-                set_setting(d, "claimed_handle", (*result)["handle"].get<std::string>());
-                set_setting(d, "claimed_handle_url", (*result)["url"].get<std::string>());
+                set_setting(d, "claimed_handle", result["handle"].get<std::string>());
+                set_setting(d, "claimed_handle_url", result["url"].get<std::string>());
             });
         } catch (const AppError& e) {
             throw AppError::internal(e.display());
         }
-        return *result;
+        return result;
     }
     const std::string body_text = text.value_or("");
     switch (status) {
@@ -82,8 +80,8 @@ Json claim_handle(SharedDb& db, const std::string& handle, const network::Servic
             throw AppError::network(body_text.find("key_already_has_handle") != std::string::npos
                                         ? "handle:key_has_handle"
                                         : "handle:taken");
-        case 429: throw AppError::network("Too many requests. Please try again later.");
-        default: throw AppError::network("Network returned " + std::to_string(status) + ": " + body_text);
+        case 429: throw network::too_many_requests();
+        default: throw network::network_returned(status, body_text);
     }
 }
 

@@ -67,25 +67,22 @@ Json publish_entry(SharedDb& db, std::int64_t entry_id, const network::ServiceCo
 
     auto reply = network::post_json(service, "/publish", body);
     const int status = reply->status();
-    if (status == 429) throw AppError::network("Too many requests. Please try again later.");
+    if (status == 429) throw network::too_many_requests();
     if (status == 422) throw AppError::network("The verification network rejected this record \xe2\x80\x94 signature invalid.");
     std::string why;
-    const std::optional<std::string> text = network::read_reply_text(*reply, &why);
-    if (status < 200 || status > 299)
-        throw AppError::network("Network returned " + std::to_string(status) + ": " + text.value_or(""));
-    if (!text) throw AppError::internal("unexpected response: " + why);
-    auto result = network::read_reply_fields(
-        *text, {{"id", network::FieldType::Text}, {"url", network::FieldType::Text}, {"stored", network::FieldType::Boolean}},
-        &why);
-    if (!result) throw AppError::internal("unexpected response: " + why);
+    const std::optional<std::string> text = network::read_reply_text(*reply, why);
+    if (status < 200 || status > 299) throw network::network_returned(status, text.value_or(""));
+    Json result = network::success_fields(
+        text, why,
+        {{"id", network::FieldType::Text}, {"url", network::FieldType::Text}, {"stored", network::FieldType::Boolean}});
 
     try {
-        db.with([&](AuditDb& d) { mark_published(d, entry_id, (*result)["id"].get<std::string>()); });
+        db.with([&](AuditDb& d) { mark_published(d, entry_id, result["id"].get<std::string>()); });
     } catch (const AppError& e) {
         std::fprintf(stderr, "publish: could not remember entry %lld as published: %s\n",
                      static_cast<long long>(entry_id), e.display().c_str());
     }
-    return *result;
+    return result;
 }
 
 }  // namespace kestrin
