@@ -73,6 +73,11 @@ bool Statement::is_text(int col) const { return sqlite3_column_type(stmt_, col) 
 
 std::int64_t Statement::column_int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 
+std::int64_t single_count(Statement& st) {
+    if (!st.step()) throw AppError::database_no_rows();
+    return st.column_int64(0);
+}
+
 std::optional<std::string> Statement::column_text(int col) const {
     if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) return std::nullopt;
     return column_as_text(col);

@@ -55,6 +55,9 @@ private:
     std::string sql_;
 };
 
+// Column 0 of the first row as an integer, for COUNT queries; no row is database_no_rows.
+std::int64_t single_count(Statement& st);
+
 class AuditDb {
 public:
     static constexpr std::size_t kStatementCacheSize = 16;

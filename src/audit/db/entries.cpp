@@ -214,8 +214,7 @@ bool count_stamps_for_entry(AuditDb& db, std::int64_t entry_id) {
         "SELECT COUNT(*) FROM audit_entries WHERE file_type = 'stamp' AND json_valid(analysis_json) "
         "AND json_extract(analysis_json, '$.linked_entry_id') = ?1");
     st.bind(1, entry_id);
-    st.step();
-    return st.column_int64(0) > 0;
+    return single_count(st) > 0;
 }
 
 void save_analysis(AuditDb& db, std::int64_t entry_id, const AnalysisResult& result) {
@@ -232,13 +231,6 @@ std::vector<AuditEntry> list_recent_entries(AuditDb& db, std::int64_t limit) {
     st.bind(1, limit);
     return read_entries(st);
 }
-
-namespace {
-std::int64_t single_count(Statement& st) {
-    if (!st.step()) throw AppError::database_no_rows();
-    return st.column_int64(0);
-}
-}  // namespace
 
 std::int64_t count_entries(AuditDb& db) {
     Statement st = db.prepare("SELECT COUNT(*) FROM audit_entries");
