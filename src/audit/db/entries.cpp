@@ -57,7 +57,6 @@ Json entry_to_json(const AuditEntry& e) {
     return j;
 }
 
-std::string entry_to_json_compact(const AuditEntry& e) { return json::dump(entry_to_json(e)); }
 std::string entry_to_json_pretty(const AuditEntry& e) { return json::dump_pretty(entry_to_json(e)); }
 
 std::optional<AuditEntry> entry_from_row(const Statement& st) {
@@ -179,9 +178,7 @@ std::optional<std::int64_t> verify_chain(AuditDb& db) {
 AuditEntry get_entry(AuditDb& db, std::int64_t id) {
     const std::string prefix = "entry " + std::to_string(id) + " not found: ";
     try {
-        Statement st = db.prepare(
-            "SELECT id, file_name, file_path, file_size, file_type, sha256, timestamp, status, prev_hash, "
-            "chain_hash, analysis_json FROM audit_entries WHERE id = ?1");
+        Statement st = db.prepare(std::string("SELECT ") + kEntryColumns + " FROM audit_entries WHERE id = ?1");
         st.bind(1, id);
         if (!st.step()) throw AppError::database_no_rows();
         auto e = entry_from_row(st);

@@ -39,7 +39,6 @@ struct AuditEntry {
 };
 
 Json entry_to_json(const AuditEntry& e);
-std::string entry_to_json_compact(const AuditEntry& e);
 std::string entry_to_json_pretty(const AuditEntry& e);
 
 // The eleven columns in their order, for SELECT lists.

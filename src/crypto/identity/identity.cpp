@@ -15,7 +15,7 @@ namespace {
 bool is_clear_secret_key(std::string_view s) {
     if (s.size() != 64) return false;
     for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+        if (hex_digit_value(c) < 0) return false;
     return true;
 }
 
