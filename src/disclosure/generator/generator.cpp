@@ -19,6 +19,35 @@ DisclosureSet without_platforms(std::string verdict, std::string_view language) 
     return s;
 }
 
+std::vector<PlatformDisclosure> build_platform_disclosures(std::string_view language,
+                                                           std::string_view caption_verdict,
+                                                           std::string_view media_kind, std::string_view reference,
+                                                           const std::optional<std::string>& note) {
+    std::vector<PlatformDisclosure> items;
+    items.reserve(kDisclosurePlatforms.size());
+    for (std::size_t i = 0; i < kDisclosurePlatforms.size(); ++i) {
+        const int position = static_cast<int>(i);
+        auto texts = caption_and_explanation(language, caption_verdict, media_kind, position);
+        PlatformDisclosure p;
+        p.platform = kDisclosurePlatforms[i];
+        p.caption_text = replace_all(texts.caption, "{ref}", reference);
+        p.character_count = count_scalar_values(p.caption_text);
+        p.explanation = note ? *note + " " + texts.explanation : std::move(texts.explanation);
+        p.spoken = spoken_line(language, caption_verdict, media_kind, position);
+        items.push_back(std::move(p));
+    }
+    return items;
+}
+
+// The kind of the entry's latest declaration (latest_attestation of its complete list), or
+// nullopt when it has none. Rows that cannot be read or whose kind is not recognised are passed
+// over; a failure while reading is thrown.
+std::optional<AttestationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id) {
+    const std::vector<Attestation> list = complete_attestations_for_entry(db, entry_id);
+    const Attestation* latest = latest_attestation(list);
+    return latest ? std::optional<AttestationKind>(latest->kind) : std::nullopt;
+}
+
 }  // namespace
 
 Json platform_disclosure_to_json(const PlatformDisclosure& p) {
@@ -89,26 +118,6 @@ std::string attestation_note(std::string_view language, Verdict verdict, bool no
     return note;
 }
 
-std::vector<PlatformDisclosure> build_platform_disclosures(std::string_view language,
-                                                           std::string_view caption_verdict,
-                                                           std::string_view media_kind, std::string_view reference,
-                                                           const std::optional<std::string>& note) {
-    std::vector<PlatformDisclosure> items;
-    items.reserve(kDisclosurePlatforms.size());
-    for (std::size_t i = 0; i < kDisclosurePlatforms.size(); ++i) {
-        const int position = static_cast<int>(i);
-        auto texts = caption_and_explanation(language, caption_verdict, media_kind, position);
-        PlatformDisclosure p;
-        p.platform = kDisclosurePlatforms[i];
-        p.caption_text = replace_all(texts.caption, "{ref}", reference);
-        p.character_count = count_scalar_values(p.caption_text);
-        p.explanation = note ? *note + " " + texts.explanation : std::move(texts.explanation);
-        p.spoken = spoken_line(language, caption_verdict, media_kind, position);
-        items.push_back(std::move(p));
-    }
-    return items;
-}
-
 DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_view language) {
     if (facts.file_type == FileType::Assessment) return without_platforms("assessment", language);
     if (!facts.analysis_verdict && !facts.latest_declaration) return without_platforms("pending", language);
@@ -130,12 +139,6 @@ DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_v
     s.platforms = build_platform_disclosures(language, caption_verdict, disclosure_media_kind(facts.file_type),
                                              disclosure_reference(facts.sha256), note);
     return s;
-}
-
-std::optional<AttestationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id) {
-    const std::vector<Attestation> list = complete_attestations_for_entry(db, entry_id);
-    const Attestation* latest = latest_attestation(list);
-    return latest ? std::optional<AttestationKind>(latest->kind) : std::nullopt;
 }
 
 DisclosureSet generate_disclosures(AuditDb& db, std::int64_t entry_id, std::string_view language) {
