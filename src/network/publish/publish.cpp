@@ -5,7 +5,6 @@
 #include "audit/attestations/effective_verdict.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
-#include "crypto/identity/identity.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/core_error_reply.hpp"
 #include "network/handle/handle.hpp"
