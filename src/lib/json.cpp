@@ -160,7 +160,6 @@ void write(std::string& out, const Json& v, bool pretty, int level) {
 }  // namespace
 
 std::string format_f32(float value) { return shortest(value); }
-std::string format_f64(double value) { return shortest(value); }
 
 std::string dump(const Json& value) {
     std::string out;
@@ -176,13 +175,9 @@ std::string dump_pretty(const Json& value) {
 
 std::optional<Json> parse_strict(std::string_view text, int max_depth) {
     std::vector<std::vector<std::string>> keys;
-    bool ok = true;
+    // A refusal throws, which ends the parse.
     auto cb = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {
-        if (!ok) return false;
-        if (depth > max_depth) {
-            ok = false;
-            throw std::runtime_error("nesting too deep");
-        }
+        if (depth > max_depth) throw std::runtime_error("nesting too deep");
         switch (event) {
             case Json::parse_event_t::object_start: keys.emplace_back(); break;
             case Json::parse_event_t::object_end:
@@ -192,10 +187,7 @@ std::optional<Json> parse_strict(std::string_view text, int max_depth) {
                 if (keys.empty()) break;
                 const auto& k = parsed.get_ref<const std::string&>();
                 for (const auto& seen : keys.back())
-                    if (seen == k) {
-                        ok = false;
-                        throw std::runtime_error("duplicate key");
-                    }
+                    if (seen == k) throw std::runtime_error("duplicate key");
                 keys.back().push_back(k);
                 break;
             }
@@ -205,13 +197,11 @@ std::optional<Json> parse_strict(std::string_view text, int max_depth) {
     };
     try {
         Json v = Json::parse(text.begin(), text.end(), cb, true, false);
-        if (!ok || v.is_discarded()) return std::nullopt;
+        if (v.is_discarded()) return std::nullopt;
         return v;
     } catch (...) {
         return std::nullopt;
     }
 }
-
-bool is_integer(const Json& v) { return v.is_number_integer(); }
 
 }  // namespace kestrin::json

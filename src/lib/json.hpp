@@ -21,16 +21,12 @@ constexpr int kDefaultMaxDepth = 128;
 std::string dump(const Json& value);
 std::string dump_pretty(const Json& value);
 
-// Shortest text of a number as the writer puts it.
+// Shortest text of a 32-bit float as the writer puts it.
 std::string format_f32(float value);
-std::string format_f64(double value);
 
 // Exactly one JSON value, optionally surrounded by whitespace. Refuses duplicate keys in an
 // object and nesting deeper than max_depth. Gives nullopt on any failure.
 std::optional<Json> parse_strict(std::string_view text, int max_depth = kDefaultMaxDepth);
-
-// Integer tests that look at how the number was written (no fraction, no exponent).
-bool is_integer(const Json& v);
 
 // A float member widened to the JSON value the writer formats as a 32-bit value.
 inline Json f32(float v) { return Json(static_cast<double>(v)); }

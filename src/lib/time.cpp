@@ -73,19 +73,14 @@ std::optional<Instant> instant_from_unix(std::int64_t seconds) {
 }
 
 std::string format_rfc3339(const Instant& t, bool zulu) {
-    const std::int64_t days = floor_div(t.seconds, 86400);
-    const std::int64_t secs = t.seconds - days * 86400;
-    std::int64_t y = 0;
-    unsigned m = 0, d = 0;
-    civil_from_days(days, y, m, d);
+    const CivilTime c = civil_utc(t.seconds);
     char buf[96];
-    if (y >= 0 && y <= 9999)
-        std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(y));
+    if (c.year >= 0 && c.year <= 9999)
+        std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(c.year));
     else
-        std::snprintf(buf, sizeof buf, "%+05lld", static_cast<long long>(y));
+        std::snprintf(buf, sizeof buf, "%+05lld", static_cast<long long>(c.year));
     std::string out = buf;
-    std::snprintf(buf, sizeof buf, "-%02u-%02uT%02d:%02d:%02d", m, d, static_cast<int>(secs / 3600),
-                  static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
+    std::snprintf(buf, sizeof buf, "-%02u-%02uT%02u:%02u:%02u", c.month, c.day, c.hour, c.minute, c.second);
     out += buf;
     if (t.nanos != 0) {
         if (t.nanos % 1'000'000 == 0)
@@ -98,6 +93,14 @@ std::string format_rfc3339(const Instant& t, bool zulu) {
     }
     out += zulu ? "Z" : "+00:00";
     return out;
+}
+
+std::optional<std::string> utc_seconds_text(std::int64_t unix_seconds) {
+    const auto t = instant_from_unix(unix_seconds);
+    if (!t) return std::nullopt;
+    const std::int64_t year = civil_utc(unix_seconds).year;
+    if (year < 0 || year > 9999) return std::nullopt;
+    return format_rfc3339(*t, true);
 }
 
 std::optional<Instant> parse_rfc3339(std::string_view s) {

@@ -24,6 +24,8 @@ std::optional<Instant> instant_from_unix(std::int64_t seconds);
 std::string format_rfc3339(const Instant& t, bool zulu);
 // Any offset, converted to UTC.
 std::optional<Instant> parse_rfc3339(std::string_view text);
+// "YYYY-MM-DDTHH:MM:SSZ" of a Unix time in UTC; nullopt outside the years 0000 to 9999.
+std::optional<std::string> utc_seconds_text(std::int64_t unix_seconds);
 
 // Calendar fields of an instant in UTC (proleptic Gregorian); for seconds that
 // instant_from_unix accepts.

@@ -38,47 +38,51 @@ std::unique_ptr<http::Response> post_json(const ServiceConfig& config, std::stri
     }
 }
 
-std::optional<std::string> read_reply_text(http::Response& reply, std::string* why) {
+std::optional<std::string> read_reply_text(http::Response& reply, std::string& why) {
     try {
         auto text = reply.read_body(kServiceReplyMaxBytes);
-        if (!text && why != nullptr)
-            *why = "the reply is longer than " + std::to_string(kServiceReplyMaxBytes) + " bytes";
+        if (!text) why = "the reply is longer than " + std::to_string(kServiceReplyMaxBytes) + " bytes";
         return text;
     } catch (const http::HttpError& e) {
-        if (why != nullptr) *why = e.what();
+        why = e.what();
         return std::nullopt;
     }
 }
 
-std::optional<Json> read_reply_fields(std::string_view text, const std::vector<ReplyField>& fields, std::string* why) {
-    auto fail = [&](std::string message) -> std::optional<Json> {
-        if (why != nullptr) *why = std::move(message);
-        return std::nullopt;
-    };
-    auto doc = json::parse_strict(text);
-    if (!doc) return fail("the reply is not valid JSON or repeats a key");
+Json success_fields(const std::optional<std::string>& text, std::string_view read_error,
+                    const std::vector<ReplyField>& fields) {
+    auto fail = [](std::string_view why) { return AppError::internal("unexpected response: " + std::string(why)); };
+    if (!text) throw fail(read_error);
+    auto doc = json::parse_strict(*text);
+    if (!doc) throw fail("the reply is not valid JSON or repeats a key");
     Json out = Json::object();
     if (doc->is_object()) {
         for (const auto& f : fields) {
             auto it = doc->find(f.name);
-            if (it == doc->end()) return fail(std::string("missing field ") + f.name);
-            if (!has_type(*it, f.type)) return fail(std::string("field ") + f.name + " is not " + type_name(f.type));
+            if (it == doc->end()) throw fail(std::string("missing field ") + f.name);
+            if (!has_type(*it, f.type)) throw fail(std::string("field ") + f.name + " is not " + type_name(f.type));
             out[f.name] = *it;
         }
     } else if (doc->is_array()) {
         if (doc->size() != fields.size())
-            return fail("expected an array of " + std::to_string(fields.size()) + " values");
+            throw fail("expected an array of " + std::to_string(fields.size()) + " values");
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!has_type((*doc)[i], fields[i].type))
-                return fail(std::string("field ") + fields[i].name + " is not " + type_name(fields[i].type));
+                throw fail(std::string("field ") + fields[i].name + " is not " + type_name(fields[i].type));
             out[fields[i].name] = (*doc)[i];
         }
     } else {
-        return fail("expected an object");
+        throw fail("expected an object");
     }
     if (auto url = out.find("url"); url != out.end() && !http::is_https_url(url->get<std::string>()))
-        return fail("field url is not an https: address");
+        throw fail("field url is not an https: address");
     return out;
+}
+
+AppError too_many_requests() { return AppError::network("Too many requests. Please try again later."); }
+
+AppError network_returned(int status, std::string_view body) {
+    return AppError::network("Network returned " + std::to_string(status) + ": " + std::string(body));
 }
 
 }  // namespace kestrin::network

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/app_error.hpp"
 #include "lib/json.hpp"
 #include "platform/http/http_client.hpp"
 
@@ -32,19 +33,25 @@ ServiceConfig default_service_config();
 // "Could not reach the network: " and the description.
 std::unique_ptr<http::Response> post_json(const ServiceConfig& config, std::string_view path, const std::string& body);
 
-// The rest of the body as text, or nullopt with *why set when it cannot be read or is longer
+// The rest of the body as text, or nullopt with why set when it cannot be read or is longer
 // than the cap.
-std::optional<std::string> read_reply_text(http::Response& reply, std::string* why);
+std::optional<std::string> read_reply_text(http::Response& reply, std::string& why);
 
 // The field list of a success reply: each key is required and of its type; further keys are
 // ignored; an array of the values in this order is accepted as well. A key given twice, a
 // missing key or a wrong type makes the reply unreadable. A field named "url" must also be an
-// https: address. The fields as an object in this order, or nullopt with *why set.
+// https: address. Gives the fields as an object in this order. A reply text that could not be
+// read (read_error says why) or that is unreadable is Internal "unexpected response: <why>".
 enum class FieldType { Text, Boolean };
 struct ReplyField {
     const char* name;
     FieldType type;
 };
-std::optional<Json> read_reply_fields(std::string_view text, const std::vector<ReplyField>& fields, std::string* why);
+Json success_fields(const std::optional<std::string>& text, std::string_view read_error,
+                    const std::vector<ReplyField>& fields);
+
+// The Network errors of a refused request.
+AppError too_many_requests();                              // status 429
+AppError network_returned(int status, std::string_view body);  // any other unexpected status
 
 }  // namespace kestrin::network

@@ -129,6 +129,7 @@ TEST(AttestationReasons, RulesOnBlankAndLength) {
         {K::Annotate, "", note},
         {K::Annotate, " \t\r\n ", note},
         {K::Annotate, "\xc2\xa0\xe3\x80\x80\xe2\x80\xa8", note},  // no-break, ideographic, line separator
+        {K::Annotate, "\xc0\xa0", std::nullopt},                   // an overlong space is malformed, not blank
         {K::Annotate, std::string(501, ' '), note},                // the blank rule comes first
         {K::Annotate, "cropped", std::nullopt},
         {K::Annotate, std::string(501, 'x'), too_long},

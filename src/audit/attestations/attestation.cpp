@@ -15,40 +15,6 @@ constexpr std::size_t kMaxReasonChars = 500;
 constexpr const char* kAttestationColumns =
     "id, linked_entry_id, kind, reason, signer_public_key_hex, signature_hex, created_at";
 
-// The next scalar value of UTF-8 text, or nullopt for a malformed sequence (one byte is skipped).
-std::optional<char32_t> next_scalar(std::string_view s, std::size_t& i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t len = 0;
-    char32_t v = 0;
-    if (c < 0x80) {
-        ++i;
-        return c;
-    } else if ((c & 0xE0) == 0xC0) {
-        len = 2, v = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, v = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, v = c & 0x07;
-    } else {
-        ++i;
-        return std::nullopt;
-    }
-    if (i + len > s.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        v = (v << 6) | (b(i + k) & 0x3F);
-    }
-    i += len;
-    return v;
-}
-
 // The White_Space property of Unicode.
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -56,19 +22,13 @@ bool is_white_space(char32_t c) {
            c == 0x3000;
 }
 
+// White space only; a malformed sequence is not blank.
 bool is_blank(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = next_scalar(s, i);
+    for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+        auto c = utf8_scalar_at(s, i, len);
         if (!c || !is_white_space(*c)) return false;
     }
     return true;
-}
-
-std::size_t scalar_count(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // The seven columns from column 0. A wrong storage type is a Database error, an unknown kind an
@@ -154,7 +114,7 @@ std::optional<AttestationKind> parse_attestation_kind(std::string_view text) {
 std::optional<std::string> validate_attestation(AttestationKind kind, const std::optional<std::string>& reason) {
     if (kind == AttestationKind::Annotate && (!reason || is_blank(*reason)))
         return std::string("Annotate attestation requires a reason note");
-    if (reason && scalar_count(*reason) > kMaxReasonChars) return std::string("reason must be 500 characters or fewer");
+    if (reason && utf8_scalar_count(*reason) > kMaxReasonChars) return std::string("reason must be 500 characters or fewer");
     return std::nullopt;
 }
 
@@ -275,15 +235,9 @@ CreatedAttestation create_attestation(SharedDb& shared, std::int64_t entry_id, A
                                       const std::optional<std::string>& reason, const AttestationRules& rules) {
     if (auto refused = validate_attestation(kind, reason)) throw AppError::internal(*refused);
 
-    std::string public_key;
-    SecretString secret_key;
+    SigningKeys keys;
     AuditEntry entry = shared.with([&](AuditDb& db) {
-        const bool present = core_error_reply([&] { return has_identity(db); });
-        if (!present) throw AppError::internal(std::string(rules.missing_identity));
-        core_error_reply([&] {
-            public_key = load_public_key_hex(db);
-            secret_key = load_secret_key_hex(db);
-        });
+        keys = load_signing_keys(db, rules.missing_identity);
         return get_entry(db, entry_id);
     });
     if (rules.require_analysis && !entry.analysis)
@@ -291,12 +245,13 @@ CreatedAttestation create_attestation(SharedDb& shared, std::int64_t entry_id, A
 
     const std::int64_t created_at = unix_seconds_now();
     const std::string signature = core_error_reply([&] {
-        return sign_attestation(secret_key.str(), entry_id, kind, reason, public_key, created_at, entry.chain_hash);
+        return sign_attestation(keys.secret_key_hex.str(), entry_id, kind, reason, keys.public_key_hex, created_at,
+                                entry.chain_hash);
     });
-    secret_key.wipe();
+    keys.secret_key_hex.wipe();
 
     Attestation stored = shared.with([&](AuditDb& db) {
-        return record_attestation(db, entry_id, entry.chain_hash, entry.file_name, kind, reason, public_key,
+        return record_attestation(db, entry_id, entry.chain_hash, entry.file_name, kind, reason, keys.public_key_hex,
                                   signature, created_at);
     });
     return {std::move(stored), std::move(entry)};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audit/db/entries.hpp"
+#include "lib/commands/core_error_reply.hpp"
 #include "lib/json.hpp"
 
 namespace kestrin {
@@ -86,7 +87,7 @@ Attestation get_attestation(AuditDb& db, std::int64_t id);
 // and each names a missing identity in its own words.
 struct AttestationRules {
     bool require_analysis = true;
-    std::string_view missing_identity = "no cryptographic identity \xe2\x80\x94 create one first";
+    std::string_view missing_identity = kNoIdentityCreateFirst;
 };
 inline constexpr AttestationRules kCommandAttestationRules{};
 inline constexpr AttestationRules kGuidedFlowAttestationRules{

@@ -69,9 +69,13 @@ void Statement::run() {
 
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 bool Statement::is_integer(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_INTEGER; }
-bool Statement::is_text(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_TEXT; }
 
 std::int64_t Statement::column_int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+std::int64_t single_count(Statement& st) {
+    if (!st.step()) throw AppError::database_no_rows();
+    return st.column_int64(0);
+}
 
 std::optional<std::string> Statement::column_text(int col) const {
     if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) return std::nullopt;
@@ -138,8 +142,6 @@ void AuditDb::exec(std::string_view sql) {
 }
 
 std::int64_t AuditDb::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
-
-AppError AuditDb::error() const { return db_error(db_); }
 
 // ---- Transaction ----
 

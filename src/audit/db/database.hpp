@@ -42,7 +42,6 @@ public:
 
     bool is_null(int col) const;
     bool is_integer(int col) const;
-    bool is_text(int col) const;
     std::int64_t column_int64(int col) const;
     // The column as UTF-8 text; nullopt unless its storage type is TEXT.
     std::optional<std::string> column_text(int col) const;
@@ -54,6 +53,9 @@ private:
     sqlite3_stmt* stmt_;
     std::string sql_;
 };
+
+// Column 0 of the first row as an integer, for COUNT queries; no row is database_no_rows.
+std::int64_t single_count(Statement& st);
 
 class AuditDb {
 public:
@@ -69,9 +71,6 @@ public:
     void exec(std::string_view sql);
     std::int64_t last_insert_rowid() const;
     sqlite3* handle() const { return db_; }
-
-    // The current error of the connection as an AppError (Database).
-    AppError error() const;
 
 private:
     explicit AuditDb(sqlite3* db) : db_(db) {}

@@ -57,7 +57,6 @@ Json entry_to_json(const AuditEntry& e) {
     return j;
 }
 
-std::string entry_to_json_compact(const AuditEntry& e) { return json::dump(entry_to_json(e)); }
 std::string entry_to_json_pretty(const AuditEntry& e) { return json::dump_pretty(entry_to_json(e)); }
 
 std::optional<AuditEntry> entry_from_row(const Statement& st) {
@@ -82,7 +81,9 @@ std::optional<AuditEntry> entry_from_row(const Statement& st) {
     e.file_size = st.column_int64(3);
     e.file_type = file_type_from_column(*type);
     e.sha256 = std::move(*sha);
-    e.timestamp = parse_rfc3339(*ts).value_or(now_utc());
+    const auto recorded = parse_rfc3339(*ts);
+    e.timestamp = recorded.value_or(now_utc());
+    e.timestamp_read = recorded.has_value();
     e.status = entry_status_from_column(*status);
     e.prev_hash = std::move(prev);
     e.chain_hash = std::move(*chain);
@@ -177,9 +178,7 @@ std::optional<std::int64_t> verify_chain(AuditDb& db) {
 AuditEntry get_entry(AuditDb& db, std::int64_t id) {
     const std::string prefix = "entry " + std::to_string(id) + " not found: ";
     try {
-        Statement st = db.prepare(
-            "SELECT id, file_name, file_path, file_size, file_type, sha256, timestamp, status, prev_hash, "
-            "chain_hash, analysis_json FROM audit_entries WHERE id = ?1");
+        Statement st = db.prepare(std::string("SELECT ") + kEntryColumns + " FROM audit_entries WHERE id = ?1");
         st.bind(1, id);
         if (!st.step()) throw AppError::database_no_rows();
         auto e = entry_from_row(st);
@@ -212,8 +211,7 @@ bool count_stamps_for_entry(AuditDb& db, std::int64_t entry_id) {
         "SELECT COUNT(*) FROM audit_entries WHERE file_type = 'stamp' AND json_valid(analysis_json) "
         "AND json_extract(analysis_json, '$.linked_entry_id') = ?1");
     st.bind(1, entry_id);
-    st.step();
-    return st.column_int64(0) > 0;
+    return single_count(st) > 0;
 }
 
 void save_analysis(AuditDb& db, std::int64_t entry_id, const AnalysisResult& result) {
@@ -230,13 +228,6 @@ std::vector<AuditEntry> list_recent_entries(AuditDb& db, std::int64_t limit) {
     st.bind(1, limit);
     return read_entries(st);
 }
-
-namespace {
-std::int64_t single_count(Statement& st) {
-    if (!st.step()) throw AppError::database_no_rows();
-    return st.column_int64(0);
-}
-}  // namespace
 
 std::int64_t count_entries(AuditDb& db) {
     Statement st = db.prepare("SELECT COUNT(*) FROM audit_entries");

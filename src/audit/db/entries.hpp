@@ -31,6 +31,7 @@ struct AuditEntry {
     FileType file_type = FileType::Other;
     std::string sha256;
     Instant timestamp;
+    bool timestamp_read = true;  // false when the stored text did not parse and timestamp is "now"
     EntryStatus status = EntryStatus::Recorded;
     std::optional<std::string> prev_hash;
     std::string chain_hash;
@@ -38,7 +39,6 @@ struct AuditEntry {
 };
 
 Json entry_to_json(const AuditEntry& e);
-std::string entry_to_json_compact(const AuditEntry& e);
 std::string entry_to_json_pretty(const AuditEntry& e);
 
 // The eleven columns in their order, for SELECT lists.

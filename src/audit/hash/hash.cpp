@@ -129,6 +129,13 @@ std::optional<char32_t> utf8_scalar_at(std::string_view s, std::size_t at, std::
     return cp;
 }
 
+std::size_t utf8_scalar_count(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 std::string sanitize_utf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());

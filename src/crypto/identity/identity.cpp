@@ -15,7 +15,7 @@ namespace {
 bool is_clear_secret_key(std::string_view s) {
     if (s.size() != 64) return false;
     for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+        if (hex_digit_value(c) < 0) return false;
     return true;
 }
 
@@ -94,8 +94,7 @@ IdentityKeys keys_from_mnemonic(std::string_view phrase) {
 bool has_identity(AuditDb& db) {
     try {
         Statement st = db.prepare("SELECT COUNT(*) FROM crypto_identity WHERE id = 1");
-        if (!st.step()) throw AppError::database_no_rows();
-        return st.column_int64(0) > 0;
+        return single_count(st) > 0;
     } catch (const AppError& e) {
         throw IdentityError::database(e);
     }

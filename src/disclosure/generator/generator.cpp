@@ -1,6 +1,7 @@
 #include "disclosure/generator/generator.hpp"
 
 #include "audit/attestations/effective_verdict.hpp"
+#include "audit/hash/hash.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
 
 namespace kestrin {
@@ -16,6 +17,35 @@ DisclosureSet without_platforms(std::string verdict, std::string_view language) 
     s.verdict = std::move(verdict);
     s.language = std::string(language);
     return s;
+}
+
+std::vector<PlatformDisclosure> build_platform_disclosures(std::string_view language,
+                                                           std::string_view caption_verdict,
+                                                           std::string_view media_kind, std::string_view reference,
+                                                           const std::optional<std::string>& note) {
+    std::vector<PlatformDisclosure> items;
+    items.reserve(kDisclosurePlatforms.size());
+    for (std::size_t i = 0; i < kDisclosurePlatforms.size(); ++i) {
+        const int position = static_cast<int>(i);
+        auto texts = caption_and_explanation(language, caption_verdict, media_kind, position);
+        PlatformDisclosure p;
+        p.platform = kDisclosurePlatforms[i];
+        p.caption_text = replace_all(texts.caption, "{ref}", reference);
+        p.character_count = count_scalar_values(p.caption_text);
+        p.explanation = note ? *note + " " + texts.explanation : std::move(texts.explanation);
+        p.spoken = spoken_line(language, caption_verdict, media_kind, position);
+        items.push_back(std::move(p));
+    }
+    return items;
+}
+
+// The kind of the entry's latest declaration (latest_attestation of its complete list), or
+// nullopt when it has none. Rows that cannot be read or whose kind is not recognised are passed
+// over; a failure while reading is thrown.
+std::optional<AttestationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id) {
+    const std::vector<Attestation> list = complete_attestations_for_entry(db, entry_id);
+    const Attestation* latest = latest_attestation(list);
+    return latest ? std::optional<AttestationKind>(latest->kind) : std::nullopt;
 }
 
 }  // namespace
@@ -65,10 +95,7 @@ std::string disclosure_reference(std::string_view sha256) {
 }
 
 std::int64_t count_scalar_values(std::string_view text) {
-    std::int64_t n = 0;
-    for (char c : text)
-        if (!is_continuation(static_cast<unsigned char>(c))) ++n;
-    return n;
+    return static_cast<std::int64_t>(utf8_scalar_count(text));
 }
 
 std::string attestation_note(std::string_view language, Verdict verdict, bool no_analysis) {
@@ -89,26 +116,6 @@ std::string attestation_note(std::string_view language, Verdict verdict, bool no
     note += word;
     note += '.';
     return note;
-}
-
-std::vector<PlatformDisclosure> build_platform_disclosures(std::string_view language,
-                                                           std::string_view caption_verdict,
-                                                           std::string_view media_kind, std::string_view reference,
-                                                           const std::optional<std::string>& note) {
-    std::vector<PlatformDisclosure> items;
-    items.reserve(kDisclosurePlatforms.size());
-    for (std::size_t i = 0; i < kDisclosurePlatforms.size(); ++i) {
-        const int position = static_cast<int>(i);
-        auto texts = caption_and_explanation(language, caption_verdict, media_kind, position);
-        PlatformDisclosure p;
-        p.platform = kDisclosurePlatforms[i];
-        p.caption_text = replace_all(texts.caption, "{ref}", reference);
-        p.character_count = count_scalar_values(p.caption_text);
-        p.explanation = note ? *note + " " + texts.explanation : std::move(texts.explanation);
-        p.spoken = spoken_line(language, caption_verdict, media_kind, position);
-        items.push_back(std::move(p));
-    }
-    return items;
 }
 
 DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_view language) {
@@ -132,12 +139,6 @@ DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_v
     s.platforms = build_platform_disclosures(language, caption_verdict, disclosure_media_kind(facts.file_type),
                                              disclosure_reference(facts.sha256), note);
     return s;
-}
-
-std::optional<AttestationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id) {
-    const std::vector<Attestation> list = complete_attestations_for_entry(db, entry_id);
-    const Attestation* latest = latest_attestation(list);
-    return latest ? std::optional<AttestationKind>(latest->kind) : std::nullopt;
 }
 
 DisclosureSet generate_disclosures(AuditDb& db, std::int64_t entry_id, std::string_view language) {

@@ -49,11 +49,6 @@ std::int64_t count_scalar_values(std::string_view text);
 // The note that ties the texts to a declaration; no_analysis is set when the entry has none.
 std::string attestation_note(std::string_view language, Verdict verdict, bool no_analysis);
 
-std::vector<PlatformDisclosure> build_platform_disclosures(std::string_view language,
-                                                           std::string_view caption_verdict,
-                                                           std::string_view media_kind, std::string_view reference,
-                                                           const std::optional<std::string>& note);
-
 // What the generator needs to know of an entry.
 struct DisclosureFacts {
     FileType file_type = FileType::Other;
@@ -64,11 +59,6 @@ struct DisclosureFacts {
 
 // The disclosure rule over those facts, without the database.
 DisclosureSet disclosures_from_facts(const DisclosureFacts& facts, std::string_view language);
-
-// The kind of the entry's latest declaration (latest_attestation of its complete list), or
-// nullopt when it has none. Rows that cannot be read or whose kind is not recognised are passed
-// over; a failure while reading is thrown. The caller holds the database lock.
-std::optional<AttestationKind> latest_declaration_kind(AuditDb& db, std::int64_t entry_id);
 
 // The disclosure set of one log entry in one language. Reads only; the caller holds the
 // database lock for the whole call. Throws the AppError of reading the entry (Internal

@@ -27,7 +27,7 @@ const char* type_text(ArgType t) {
         case T::OptionalCount: return "a non-negative integer or null";
         case T::Boolean: return "a boolean";
         case T::ByteArray: return "an array of integers 0 to 255";
-        case T::ReportScope: return "a report scope";
+        case T::ReportScope: break;  // check_arguments gives the scope reader's own message
     }
     return "a value";
 }
@@ -52,7 +52,7 @@ bool valid(ArgType t, const Json* v) {
             for (const auto& b : *v)
                 if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) return false;
             return true;
-        case T::ReportScope: return v != nullptr && reports::read_report_scope(*v).index() == 0;
+        case T::ReportScope: break;  // read by check_arguments
     }
     return false;
 }

@@ -17,9 +17,6 @@ std::pair<std::uint32_t, std::uint32_t> thumbnail_size(std::uint32_t width, std:
 std::optional<std::string> encode_png_rgb(const std::vector<std::uint8_t>& rgb, std::uint32_t width,
                                           std::uint32_t height);
 
-// Standard padded Base64.
-std::string base64_encode(const std::string& bytes);
-
 // "data:image/png;base64," and the Base64 of the PNG.
 std::string png_data_url(const std::string& png);
 

@@ -42,43 +42,33 @@ std::string handle_claim_body(std::string_view handle, std::string_view public_k
 Json claim_handle(SharedDb& db, const std::string& handle, const network::ServiceConfig& service) {
     if (auto broken = validate_handle(handle)) throw AppError::internal(*broken);
 
-    std::string public_key;
-    SecretString secret_key;
-    db.with([&](AuditDb& d) {
-        const bool present = core_error_reply([&] { return has_identity(d); });
-        if (!present) throw AppError::internal("no cryptographic identity \xe2\x80\x94 create one first");
-        core_error_reply([&] {
-            public_key = load_public_key_hex(d);
-            secret_key = load_secret_key_hex(d);
-        });
-    });
+    const SigningKeys keys =
+        db.with([&](AuditDb& d) { return load_signing_keys(d, kNoIdentityCreateFirst); });
 
     const auto claimed_at = utc_seconds_text(unix_seconds_now());
     if (!claimed_at) throw AppError::internal("the current time cannot be written");
-    const std::string payload = handle_claim_payload(handle, public_key, *claimed_at);
-    const std::string signature = core_error_reply([&] { return sign_message(secret_key.view(), payload); });
-    const std::string body = handle_claim_body(handle, public_key, *claimed_at, signature);
+    const std::string payload = handle_claim_payload(handle, keys.public_key_hex, *claimed_at);
+    const std::string signature = core_error_reply([&] { return sign_message(keys.secret_key_hex.view(), payload); });
+    const std::string body = handle_claim_body(handle, keys.public_key_hex, *claimed_at, signature);
 
     auto reply = network::post_json(service, "/handles", body);
     const int status = reply->status();
     std::string why;
-    const std::optional<std::string> text = network::read_reply_text(*reply, &why);
+    const std::optional<std::string> text = network::read_reply_text(*reply, why);
     if (status == 200 || status == 201) {
-        if (!text) throw AppError::internal("unexpected response: " + why);
-        auto result = network::read_reply_fields(
-            *text, {{"handle", network::FieldType::Text}, {"url", network::FieldType::Text},
-                    {"claimed_at", network::FieldType::Text}},
-            &why);
-        if (!result) throw AppError::internal("unexpected response: " + why);
+        Json result = network::success_fields(text, why,
+                                              {{"handle", network::FieldType::Text},
+                                               {"url", network::FieldType::Text},
+                                               {"claimed_at", network::FieldType::Text}});
         try {
             db.with([&](AuditDb& d) {
-                set_setting(d, "claimed_handle", (*result)["handle"].get<std::string>());
-                set_setting(d, "claimed_handle_url", (*result)["url"].get<std::string>());
+                set_setting(d, "claimed_handle", result["handle"].get<std::string>());
+                set_setting(d, "claimed_handle_url", result["url"].get<std::string>());
             });
         } catch (const AppError& e) {
             throw AppError::internal(e.display());
         }
-        return *result;
+        return result;
     }
     const std::string body_text = text.value_or("");
     switch (status) {
@@ -90,8 +80,8 @@ Json claim_handle(SharedDb& db, const std::string& handle, const network::Servic
             throw AppError::network(body_text.find("key_already_has_handle") != std::string::npos
                                         ? "handle:key_has_handle"
                                         : "handle:taken");
-        case 429: throw AppError::network("Too many requests. Please try again later.");
-        default: throw AppError::network("Network returned " + std::to_string(status) + ": " + body_text);
+        case 429: throw network::too_many_requests();
+        default: throw network::network_returned(status, body_text);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "audit/attestations/effective_verdict.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
-#include "crypto/identity/identity.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/core_error_reply.hpp"
 #include "network/handle/handle.hpp"
@@ -16,14 +15,9 @@ RecordInputs record_inputs(AuditDb& db, std::int64_t entry_id) {
     const AuditEntry entry = get_entry(db, entry_id);
     const auto declarations = attestations_for_entry(db, entry_id);
 
-    // The stored text itself: an unreadable time is refused, never replaced by another.
-    Statement st = db.prepare("SELECT timestamp FROM audit_entries WHERE id = ?1");
-    st.bind(1, entry_id);
-    std::optional<Instant> recorded;
-    if (st.step())
-        if (auto text = st.column_text(0)) recorded = parse_rfc3339(*text);
+    // An unreadable stored time is refused, never replaced by another.
     std::optional<std::string> analyzed_at;
-    if (recorded) analyzed_at = utc_seconds_text(recorded->seconds);
+    if (entry.timestamp_read) analyzed_at = utc_seconds_text(entry.timestamp.seconds);
     if (!analyzed_at)
         throw AppError::internal("cannot publish entry " + std::to_string(entry_id) +
                                  ": its recorded time cannot be read");
@@ -53,15 +47,11 @@ std::string record_holder(AuditDb& db) {
 Json publish_entry(SharedDb& db, std::int64_t entry_id, const network::ServiceConfig& service) {
     PublishRecord record = db.with([&](AuditDb& d) {
         const RecordInputs in = record_inputs(d, entry_id);
-        std::string public_key;
-        SecretString secret_key;
-        core_error_reply([&] {
-            public_key = load_public_key_hex(d);
-            secret_key = load_secret_key_hex(d);
-        });
+        const SigningKeys keys = load_signing_keys(d, std::nullopt);
         PublishRecord r = core_error_reply([&] {
             return build_publish_record(in.fingerprint, in.effective, in.analysis, in.attested, in.kind,
-                                        in.analysis_model, in.analyzed_at, secret_key.view(), public_key);
+                                        in.analysis_model, in.analyzed_at, keys.secret_key_hex.view(),
+                                        keys.public_key_hex);
         });
         r.holder_id = record_holder(d);
         return r;
@@ -76,25 +66,22 @@ Json publish_entry(SharedDb& db, std::int64_t entry_id, const network::ServiceCo
 
     auto reply = network::post_json(service, "/publish", body);
     const int status = reply->status();
-    if (status == 429) throw AppError::network("Too many requests. Please try again later.");
+    if (status == 429) throw network::too_many_requests();
     if (status == 422) throw AppError::network("The verification network rejected this record \xe2\x80\x94 signature invalid.");
     std::string why;
-    const std::optional<std::string> text = network::read_reply_text(*reply, &why);
-    if (status < 200 || status > 299)
-        throw AppError::network("Network returned " + std::to_string(status) + ": " + text.value_or(""));
-    if (!text) throw AppError::internal("unexpected response: " + why);
-    auto result = network::read_reply_fields(
-        *text, {{"id", network::FieldType::Text}, {"url", network::FieldType::Text}, {"stored", network::FieldType::Boolean}},
-        &why);
-    if (!result) throw AppError::internal("unexpected response: " + why);
+    const std::optional<std::string> text = network::read_reply_text(*reply, why);
+    if (status < 200 || status > 299) throw network::network_returned(status, text.value_or(""));
+    Json result = network::success_fields(
+        text, why,
+        {{"id", network::FieldType::Text}, {"url", network::FieldType::Text}, {"stored", network::FieldType::Boolean}});
 
     try {
-        db.with([&](AuditDb& d) { mark_published(d, entry_id, (*result)["id"].get<std::string>()); });
+        db.with([&](AuditDb& d) { mark_published(d, entry_id, result["id"].get<std::string>()); });
     } catch (const AppError& e) {
         std::fprintf(stderr, "publish: could not remember entry %lld as published: %s\n",
                      static_cast<long long>(entry_id), e.display().c_str());
     }
-    return *result;
+    return result;
 }
 
 }  // namespace kestrin

@@ -7,7 +7,6 @@
 #include "crypto/identity/identity.hpp"
 #include "lib/app_error.hpp"
 #include "lib/json.hpp"
-#include "lib/time.hpp"
 
 namespace kestrin {
 
@@ -94,14 +93,6 @@ std::string publish_body(const PublishRecord& r) {
     j["signature"] = r.signature;
     if (r.holder_id) j["holder_id"] = *r.holder_id;
     return json::dump(j);
-}
-
-std::optional<std::string> utc_seconds_text(std::int64_t unix_seconds) {
-    const auto t = instant_from_unix(unix_seconds);
-    if (!t) return std::nullopt;
-    const std::int64_t year = civil_utc(unix_seconds).year;
-    if (year < 0 || year > 9999) return std::nullopt;
-    return format_rfc3339(*t, true);
 }
 
 }  // namespace kestrin

@@ -53,7 +53,4 @@ PublishRecord build_publish_record(const std::string& fingerprint, Verdict effec
 // Compact JSON, keys in field order, holder_id last and only when present.
 std::string publish_body(const PublishRecord& record);
 
-// "YYYY-MM-DDTHH:MM:SSZ" of a Unix time in UTC; nullopt outside the years 0000 to 9999.
-std::optional<std::string> utc_seconds_text(std::int64_t unix_seconds);
-
 }  // namespace kestrin

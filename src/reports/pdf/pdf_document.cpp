@@ -58,12 +58,10 @@ char32_t printable(char32_t cp) {
 }
 
 std::string pdf_date(std::int64_t unix_seconds) {
-    auto t = instant_from_unix(unix_seconds);
-    if (!t) return {};
-    const std::string r = format_rfc3339(*t, true);  // YYYY-MM-DDTHH:MM:SSZ for 4-digit years
-    if (r.size() != 20) return {};
-    return "D:" + r.substr(0, 4) + r.substr(5, 2) + r.substr(8, 2) + r.substr(11, 2) + r.substr(14, 2) +
-           r.substr(17, 2) + "Z";
+    const auto r = utc_seconds_text(unix_seconds);  // YYYY-MM-DDTHH:MM:SSZ
+    if (!r) return {};
+    return "D:" + r->substr(0, 4) + r->substr(5, 2) + r->substr(8, 2) + r->substr(11, 2) + r->substr(14, 2) +
+           r->substr(17, 2) + "Z";
 }
 
 std::string text_string(std::string_view utf8) {
