@@ -77,13 +77,14 @@ inline const fs::path& test_models_dir() {
     return dir.path();
 }
 
-// A test model of tests/analysis/make_models.py, made on first use.
+// A test model of tests/analysis/make_models.py, made on first use. Each spec gets its own
+// folder, so the same name with other values is another model.
 inline fs::path test_model(const std::string& spec) {
-    const std::string name = spec.substr(0, spec.find('='));
-    const fs::path p = test_models_dir() / (name + ".onnx");
+    const fs::path dir = test_models_dir() / spec;
+    const fs::path p = dir / (spec.substr(0, spec.find('=')) + ".onnx");
     if (!fs::exists(p)) {
         auto r = run_process({system_python(), (test_source_dir() / "analysis" / "make_models.py").string(),
-                              test_models_dir().string(), spec});
+                              dir.string(), spec});
         EXPECT_EQ(r.status, 0) << r.err;
     }
     return p;
