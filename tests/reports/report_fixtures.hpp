@@ -100,6 +100,19 @@ inline ProcessResult qpdf_check(const std::filesystem::path& pdf) { return run_p
 inline std::string pdf_text(const std::filesystem::path& pdf) {
     return run_process({"pdftotext", "-layout", pdf.string(), "-"}).out;
 }
+// Runs of blanks count once, so texts compare as pdftotext lays them out.
+inline std::string squeeze(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f') {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+inline std::string squeezed_text(const std::filesystem::path& pdf) { return squeeze(pdf_text(pdf)); }
 inline std::string pdf_fonts(const std::filesystem::path& pdf) { return run_process({"pdffonts", pdf.string()}).out; }
 inline std::string pdf_info(const std::filesystem::path& pdf) { return run_process({"pdfinfo", pdf.string()}).out; }
 
