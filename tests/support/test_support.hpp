@@ -43,7 +43,8 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
-// Runs argv (no shell) with optional extra environment entries "K=V"; stdin is /dev/null.
+// Runs argv (no shell) with environment changes ("K=V" sets, a bare "K" removes); stdin is a
+// pipe fed `stdin_text`.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                           const std::string& stdin_text = "");
 
