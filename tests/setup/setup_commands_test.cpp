@@ -17,12 +17,6 @@
 namespace kestrin::test {
 namespace {
 
-std::vector<std::string> keys(const Json& obj) {
-    std::vector<std::string> out;
-    for (auto it = obj.begin(); it != obj.end(); ++it) out.push_back(it.key());
-    return out;
-}
-
 class SetupCommands : public ::testing::Test {
 protected:
     SetupFixture fx;
@@ -75,10 +69,10 @@ TEST_F(SetupCommands, ProgressJsonKeysWithAFailure) {
     start(fx.config({fx.item("image_cf", fx.file("cf"), "image-check/cf.int8.onnx", false)}));
     EXPECT_TRUE(ok("setup_start", {{"clean", false}}).is_null());
     const Json p = wait_until_ended();
-    EXPECT_EQ(keys(p), (std::vector<std::string>{"state", "items", "error"}));
+    EXPECT_EQ(json_keys(p), (std::vector<std::string>{"state", "items", "error"}));
     ASSERT_EQ(p["items"].size(), 1u);
-    EXPECT_EQ(keys(p["items"][0]), (std::vector<std::string>{"id", "phase", "done", "total"}));
-    EXPECT_EQ(keys(p["error"]), (std::vector<std::string>{"code", "item", "needed", "free"}));
+    EXPECT_EQ(json_keys(p["items"][0]), (std::vector<std::string>{"id", "phase", "done", "total"}));
+    EXPECT_EQ(json_keys(p["error"]), (std::vector<std::string>{"code", "item", "needed", "free"}));
     EXPECT_EQ(json::dump(p), R"({"state":"failed","items":[{"id":"image_cf","phase":"failed","done":0,"total":10}],)"
                              R"("error":{"code":"http-404","item":"image_cf","needed":0,"free":0}})");
 }

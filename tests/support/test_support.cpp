@@ -152,4 +152,10 @@ ProcessResult run_python(const std::string& code, const std::vector<std::string>
     return run_process(argv);
 }
 
+std::vector<std::string> json_keys(const Json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
 }  // namespace kestrin::test

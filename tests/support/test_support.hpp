@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/json.hpp"
+
 namespace kestrin::test {
 
 // A private temporary folder, removed with everything in it on destruction.
@@ -55,5 +57,7 @@ inline std::filesystem::path build_dir() { return KESTRIN_BUILD_DIR; }
 
 // Runs a Python snippet with Debian's interpreter; extra args follow as sys.argv[1:].
 ProcessResult run_python(const std::string& code, const std::vector<std::string>& args = {});
+// The keys of a JSON object, in order.
+std::vector<std::string> json_keys(const Json& object);
 
 }  // namespace kestrin::test

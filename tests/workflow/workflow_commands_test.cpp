@@ -23,12 +23,6 @@ const std::vector<std::string> kStateKeys = {
     "analysisFailed", "effectiveVerdict", "disclosureSet", "selectedPlatform", "stampedPath",
     "auditShortId", "analysisVerdict",  "analysisModel"};
 
-std::vector<std::string> keys_of(const Json& j) {
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    return keys;
-}
-
 Json args_json(std::initializer_list<std::pair<const char*, Json>> items) {
     Json a = Json::object();
     for (const auto& [k, v] : items) a[k] = v;
@@ -147,7 +141,7 @@ TEST_F(WorkflowCommandsTest, StartAnalysesAndStopsAtTheDeclaration) {
     const fs::path png = picture("PHOTO.PNG");
     Session s = session();
     const Json st = s.ok("workflow_start", start_args(png));
-    EXPECT_EQ(keys_of(st), kStateKeys);
+    EXPECT_EQ(test::json_keys(st), kStateKeys);
     EXPECT_EQ(st["filePath"], png.string());
     EXPECT_EQ(st["currentStep"], "attest");
     EXPECT_EQ(json::dump(st["steps"]),
@@ -184,7 +178,7 @@ TEST_F(WorkflowCommandsTest, MissingModelFailsTheAnalysisButNotTheFlow) {
     const fs::path png = picture("a.png");
     Session s = session();
     const Json st = s.ok("workflow_start", start_args(png));
-    EXPECT_EQ(keys_of(st), kStateKeys);
+    EXPECT_EQ(test::json_keys(st), kStateKeys);
     const std::string reason = st["steps"]["analyze"]["reason"];
     EXPECT_EQ(st["steps"]["analyze"]["state"], "failed");
     EXPECT_EQ(reason.rfind("analysis failed: ", 0), 0u) << reason;
@@ -273,7 +267,7 @@ TEST_F(WorkflowDeclarationTest, ConfirmThenChooseAPlatform) {
     EXPECT_EQ(s.error("workflow_stamp", id_args(id)), "internal error: step not yet reached: stamp");
 
     const Json st = s.ok("workflow_submit_attestation", submit_args(id, "confirm", nullptr));
-    EXPECT_EQ(keys_of(st), kStateKeys);
+    EXPECT_EQ(test::json_keys(st), kStateKeys);
     EXPECT_EQ(st["currentStep"], "disclose");
     EXPECT_EQ(st["steps"]["attest"]["state"], "complete");
     EXPECT_EQ(st["steps"]["disclose"]["state"], "inProgress");
@@ -426,7 +420,7 @@ TEST_F(WorkflowStampTest, StampedCopiesAreWrittenLoggedAndReadable) {
         const std::size_t before = s.ok("get_audit_entries", Json::object()).size();
 
         const Json st = s.ok("workflow_stamp", id_args(id));
-        EXPECT_EQ(keys_of(st), kStateKeys);
+        EXPECT_EQ(test::json_keys(st), kStateKeys);
         EXPECT_EQ(json::dump(st["steps"]["stamp"]), "{\"state\":\"complete\"}");
         EXPECT_EQ(st["currentStep"], "publishPrep");
         EXPECT_EQ(st["steps"]["publishPrep"]["state"], "inProgress");
