@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,14 +78,7 @@ public:
         write_routes();
     }
 
-    std::vector<Json> requests() const {
-        std::vector<Json> out;
-        std::ifstream in(log_);
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty()) out.push_back(Json::parse(line));
-        return out;
-    }
+    std::vector<Json> requests() const { return read_json_lines(log_); }
 
     // A manifest item for a file of ours, served at "/<id>".
     ManifestItem item(const std::string& id, const fs::path& served, const std::string& rel_path, bool archive) {

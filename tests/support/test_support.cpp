@@ -158,4 +158,13 @@ std::vector<std::string> json_keys(const Json& object) {
     return keys;
 }
 
+std::vector<Json> read_json_lines(const std::filesystem::path& path) {
+    std::vector<Json> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.push_back(Json::parse(line));
+    return out;
+}
+
 }  // namespace kestrin::test

@@ -59,5 +59,7 @@ inline std::filesystem::path build_dir() { return KESTRIN_BUILD_DIR; }
 ProcessResult run_python(const std::string& code, const std::vector<std::string>& args = {});
 // The keys of a JSON object, in order.
 std::vector<std::string> json_keys(const Json& object);
+// The JSON values of a file of JSON lines; empty lines are skipped.
+std::vector<Json> read_json_lines(const std::filesystem::path& path);
 
 }  // namespace kestrin::test
