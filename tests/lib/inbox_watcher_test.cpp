@@ -33,13 +33,6 @@ std::string png_bytes(int w, int h, int seed) {
     return test::read_file(out);
 }
 
-std::string python_sha256(const fs::path& p) {
-    auto r = test::run_python("import hashlib, sys\nprint(hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())",
-                              {p.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out.substr(0, r.out.find('\n'));
-}
-
 // An inbox tree and a database of its own.
 struct InboxTree {
     TempDir tmp;
@@ -71,7 +64,7 @@ TEST(InboxFile, RecordsTheFileWritesItsPrettyRecordAndMovesIt) {
     const std::string png = png_bytes(40, 30, 1);
     const auto file = t.inbox / "holiday photo.png";
     test::write_file(file, png);
-    const std::string expected_sha = python_sha256(file);
+    const std::string expected_sha = test::python_sha256(file);
 
     testing::internal::CaptureStderr();
     t.process(file);
@@ -260,7 +253,7 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
     const std::string processed_line = "inbox watcher: processed photo.png -> outbox JSON written\n";
     ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines(processed_line) == 1; })) << app->err();
     EXPECT_EQ(test::read_file(processed / "photo.png"), png);
-    const std::string whole_sha = python_sha256(processed / "photo.png");
+    const std::string whole_sha = test::python_sha256(processed / "photo.png");
 
     // A second photo.png, moved in from elsewhere, keeps the first one in `processed`.
     const std::string png2 = png_bytes(32, 32, 3);
@@ -280,7 +273,7 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
     EXPECT_EQ(log[1].sha256, whole_sha);
     EXPECT_EQ(log[1].file_size, static_cast<std::int64_t>(png.size()));
     EXPECT_EQ(log[1].file_path, (inbox / "photo.png").string());
-    EXPECT_EQ(log[0].sha256, python_sha256(processed / "photo (2).png"));
+    EXPECT_EQ(log[0].sha256, test::python_sha256(processed / "photo (2).png"));
     EXPECT_EQ(names_in(outbox), std::vector<std::string>{"photo.png.json"});
     EXPECT_EQ(test::read_file(outbox / "photo.png.json"), entry_to_json_pretty(log[0]));
 }

@@ -31,14 +31,6 @@ inline std::string pattern_bytes(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
-// SHA-256 by Python's hashlib, not by our own code.
-inline std::string python_sha256(const fs::path& file) {
-    auto r = run_python("import hashlib,sys;print(hashlib.sha256(open(sys.argv[1],'rb').read()).hexdigest())",
-                        {file.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out.substr(0, 64);
-}
-
 // A deflated ZIP made by Python's zipfile; entries are "NAME=SOURCE" (see make_setup_files.py).
 inline void make_zip(const fs::path& out, const std::vector<std::string>& entries) {
     std::vector<std::string> argv = {system_python(), (test_source_dir() / "setup" / "make_setup_files.py").string(),

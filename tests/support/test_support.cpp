@@ -6,11 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "crypto/encoding.hpp"
 
 extern char** environ;
 
@@ -150,6 +155,24 @@ ProcessResult run_python(const std::string& code, const std::vector<std::string>
     std::vector<std::string> argv = {system_python(), "-c", code};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv);
+}
+
+bool python_ed25519_verifies(const std::string& public_hex, const std::string& message,
+                             const std::string& signature_hex) {
+    auto r = run_python(
+        "import hashlib, sys\n"
+        "from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey\n"
+        "pk = Ed25519PublicKey.from_public_bytes(bytes.fromhex(sys.argv[1]))\n"
+        "pk.verify(bytes.fromhex(sys.argv[3]), hashlib.sha256(bytes.fromhex(sys.argv[2])).digest())\n",
+        {public_hex, hex_encode(reinterpret_cast<const unsigned char*>(message.data()), message.size()), signature_hex});
+    return r.status == 0;
+}
+
+std::string python_sha256(const std::filesystem::path& file) {
+    auto r = run_python("import hashlib, sys\nprint(hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())",
+                        {file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
 }
 
 std::vector<std::string> json_keys(const Json& object) {

@@ -57,6 +57,12 @@ inline std::filesystem::path build_dir() { return KESTRIN_BUILD_DIR; }
 
 // Runs a Python snippet with Debian's interpreter; extra args follow as sys.argv[1:].
 ProcessResult run_python(const std::string& code, const std::vector<std::string>& args = {});
+// Ed25519 over the SHA-256 of `message`, checked by Python's cryptography.
+bool python_ed25519_verifies(const std::string& public_hex, const std::string& message,
+                             const std::string& signature_hex);
+// SHA-256 of a file by Python's hashlib, not by our own code.
+std::string python_sha256(const std::filesystem::path& file);
+
 // The keys of a JSON object, in order.
 std::vector<std::string> json_keys(const Json& object);
 // The JSON values of a file of JSON lines; empty lines are skipped.
