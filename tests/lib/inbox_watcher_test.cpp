@@ -224,7 +224,7 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
     fs::create_directories(inbox);
     test::write_file(inbox / "already here.png", "was here before the start");
     start();
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return watching(); })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return watching(); })) << app->err();
 
     // Neither a rename inside the inbox, nor writing to a file that was already there, nor a
     // kind of file the log does not take, is a drop.
@@ -251,7 +251,7 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
         ::close(fd);
     }
     const std::string processed_line = "inbox watcher: processed photo.png -> outbox JSON written\n";
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines(processed_line) == 1; })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return lines(processed_line) == 1; })) << app->err();
     EXPECT_EQ(test::read_file(processed / "photo.png"), png);
     const std::string whole_sha = test::python_sha256(processed / "photo.png");
 
@@ -259,7 +259,7 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
     const std::string png2 = png_bytes(32, 32, 3);
     test::write_file(tmp / "photo.png", png2);
     fs::rename(tmp / "photo.png", inbox / "photo.png");
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines(processed_line) == 2; })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return lines(processed_line) == 2; })) << app->err();
     app->close_stdin();
     EXPECT_EQ(app->wait(), 0);
 
@@ -280,12 +280,12 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
 
 TEST_F(RunningWatcher, ADeletedOutboxFailsTheDropButKeepsTheEntryAndTheFile) {
     start();
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return watching(); })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return watching(); })) << app->err();
     fs::remove_all(outbox);
     test::write_file(inbox / "song.mp3", "ID3 not much of a song");
     const std::string line =
         "inbox watcher: error processing " + (inbox / "song.mp3").string() + ": No such file or directory\n";
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines(line) == 1; })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return lines(line) == 1; })) << app->err();
     app->close_stdin();
     EXPECT_EQ(app->wait(), 0);
     EXPECT_EQ(app->err(), line);
@@ -304,7 +304,7 @@ TEST_F(RunningWatcher, StartProblemsArePrintedAndTheApplicationGoesOn) {
     // `.kestrin` is a plain file: no folder can be made, and the inbox cannot be watched.
     test::write_file(home / ".kestrin", "in the way");
     start();
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines("failed to watch inbox") == 1; }))
+    ASSERT_TRUE(test::wait_until([&] { return lines("failed to watch inbox") == 1; }))
         << app->err();
     app->close_stdin();
     EXPECT_EQ(app->wait(), 0);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "analysis/model_loader/model_slot.hpp"
 #include "audit/db/database.hpp"
@@ -36,12 +35,8 @@ protected:
     // Polls setup_progress until `until` holds for it (at most 60 s).
     template <typename Pred>
     Json wait_for(Pred until) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        Json p = ok("setup_progress");
-        while (!until(p) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            p = ok("setup_progress");
-        }
+        Json p;
+        wait_until([&] { return until(p = ok("setup_progress")); }, std::chrono::seconds(60));
         EXPECT_TRUE(until(p)) << json::dump(p);
         return p;
     }

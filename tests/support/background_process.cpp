@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "support/test_support.hpp"
 
@@ -78,15 +77,6 @@ BackgroundProcess::~BackgroundProcess() {
 
 std::string BackgroundProcess::out() const { return read_file(out_path_); }
 std::string BackgroundProcess::err() const { return read_file(err_path_); }
-
-bool BackgroundProcess::wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 bool BackgroundProcess::write_stdin(const std::string& text) {
     std::size_t done = 0;

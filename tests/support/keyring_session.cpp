@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_support.hpp"
+
 extern char** environ;
 
 namespace kestrin::test {
@@ -157,19 +159,18 @@ KeyringSession::KeyringSession() {
     try {
         bus_pid_ = spawn_daemon({"dbus-daemon", "--config-file=" + dir_ + "/bus.conf", "--nofork", "--nopidfile"}, {},
                                 dir_ + "/dbus.log", "");
+        // One 10 s limit for both daemons.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!name_has_owner(address_, "org.freedesktop.DBus")) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the session bus did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        auto owned_in_time = [&](const char* name) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            return wait_until([&] { return name_has_owner(address_, name); }, left);
+        };
+        if (!owned_in_time("org.freedesktop.DBus")) throw std::runtime_error("the session bus did not start");
         keyring_pid_ = spawn_daemon({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
                                     {"DBUS_SESSION_BUS_ADDRESS=" + address_, "XDG_RUNTIME_DIR=" + runtime,
                                      "XDG_DATA_HOME=" + data, "HOME=" + home, "DISPLAY"},
                                     dir_ + "/keyring.log", kTestPassword);
-        while (!name_has_owner(address_, "org.freedesktop.secrets")) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the keyring daemon did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (!owned_in_time("org.freedesktop.secrets")) throw std::runtime_error("the keyring daemon did not start");
     } catch (...) {
         stop();
         throw;

@@ -1,7 +1,9 @@
 #pragma once
 // Shared helpers for the tests: temporary folders, environment overrides, child processes.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +64,9 @@ bool python_ed25519_verifies(const std::string& public_hex, const std::string& m
                              const std::string& signature_hex);
 // SHA-256 of a file by Python's hashlib, not by our own code.
 std::string python_sha256(const std::filesystem::path& file);
+
+// Polls until `done` holds or the time is up; true when it held.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // The keys of a JSON object, in order.
 std::vector<std::string> json_keys(const Json& object);

@@ -48,7 +48,7 @@ public:
     // The reply line of call `seq`: {"seq", "ok", "value"|"error"}.
     Json wait(int seq) {
         Json found;
-        const bool got = test::BackgroundProcess::wait_until(
+        const bool got = test::wait_until(
             [&] {
                 for (const auto& line : lines()) {
                     Json j = Json::parse(line);
