@@ -71,7 +71,7 @@ protected:
                              const std::vector<std::string>& env = {}) {
         std::vector<std::string> e = {"XDG_DATA_HOME=" + data.path().string()};
         e.insert(e.end(), env.begin(), env.end());
-        return test::run_process({(test::build_dir() / "kestrin-call").string(), name, args}, e);
+        return test::run_process({test::kestrin_call_path(), name, args}, e);
     }
     std::filesystem::path db_file() const { return data.path() / "eu.kestrin.app" / "audit.db"; }
 };

@@ -189,7 +189,7 @@ protected:
 
     test::ProcessResult reveal(const std::string& path, const std::string& bus_address, bool with_handler = true) {
         const auto root = with_handler ? tmp.path() : tmp / "empty";
-        return test::run_process({(test::build_dir() / "kestrin-call").string(), "reveal_in_folder",
+        return test::run_process({test::kestrin_call_path(), "reveal_in_folder",
                                   "{\"path\": " + Json(path).dump() + "}"},
                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus_address, "XDG_DATA_HOME=" + (tmp / "data").string(),
                                   "XDG_DATA_DIRS=" + (root / "share").string(),

@@ -56,6 +56,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
 inline const char* system_python() { return KESTRIN_SYSTEM_PYTHON; }
 inline std::filesystem::path test_source_dir() { return KESTRIN_TEST_DIR; }
 inline std::filesystem::path build_dir() { return KESTRIN_BUILD_DIR; }
+inline std::string kestrin_call_path() { return (build_dir() / "kestrin-call").string(); }
 
 // Runs a Python snippet with Debian's interpreter; extra args follow as sys.argv[1:].
 ProcessResult run_python(const std::string& code, const std::vector<std::string>& args = {});

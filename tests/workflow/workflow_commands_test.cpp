@@ -34,7 +34,7 @@ Json args_json(std::initializer_list<std::pair<const char*, Json>> items) {
 class Session {
 public:
     Session(const fs::path& data, const fs::path& logs)
-        : proc_({(test::build_dir() / "kestrin-call").string(), "--session"},
+        : proc_({test::kestrin_call_path(), "--session"},
                 {"XDG_DATA_HOME=" + data.string()}, logs) {}
     ~Session() {
         proc_.close_stdin();
