@@ -83,8 +83,7 @@ inline fs::path test_model(const std::string& spec) {
     const fs::path dir = test_models_dir() / spec;
     const fs::path p = dir / (spec.substr(0, spec.find('=')) + ".onnx");
     if (!fs::exists(p)) {
-        auto r = run_process({system_python(), (test_source_dir() / "analysis" / "make_models.py").string(),
-                              dir.string(), spec});
+        auto r = run_python_script("analysis/make_models.py", {dir.string(), spec});
         EXPECT_EQ(r.status, 0) << r.err;
     }
     return p;

@@ -159,8 +159,7 @@ inline constexpr double kPt = 2.834646;  // points per millimetre
 
 // The independent check of a saved report's printed signature (check_report_signature.py).
 inline Json check_signature(const std::filesystem::path& pdf) {
-    const auto script = test_source_dir() / "reports" / "check_report_signature.py";
-    ProcessResult r = run_process({system_python(), script.string(), pdf.string()});
+    ProcessResult r = run_python_script("reports/check_report_signature.py", {pdf.string()});
     if (r.status != 0) throw std::runtime_error("signature check failed to run: " + r.err);
     return Json::parse(r.out);
 }

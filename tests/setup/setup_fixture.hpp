@@ -33,18 +33,16 @@ inline std::string pattern_bytes(std::size_t n, std::uint32_t seed) {
 
 // A deflated ZIP made by Python's zipfile; entries are "NAME=SOURCE" (see make_setup_files.py).
 inline void make_zip(const fs::path& out, const std::vector<std::string>& entries) {
-    std::vector<std::string> argv = {system_python(), (test_source_dir() / "setup" / "make_setup_files.py").string(),
-                                     "zip", out.string()};
-    argv.insert(argv.end(), entries.begin(), entries.end());
-    auto r = run_process(argv);
+    std::vector<std::string> args = {"zip", out.string()};
+    args.insert(args.end(), entries.begin(), entries.end());
+    auto r = run_python_script("setup/make_setup_files.py", args);
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
 // cf.onnx, vav.onnx and audio.onnx in `dir`, with the input names and shapes of the detectors.
 inline void make_test_models(const fs::path& dir) {
     fs::create_directories(dir);
-    auto r = run_process(
-        {system_python(), (test_source_dir() / "setup" / "make_setup_files.py").string(), "models", dir.string()});
+    auto r = run_python_script("setup/make_setup_files.py", {"models", dir.string()});
     ASSERT_EQ(r.status, 0) << r.err;
 }
 

@@ -157,6 +157,12 @@ ProcessResult run_python(const std::string& code, const std::vector<std::string>
     return run_process(argv);
 }
 
+ProcessResult run_python_script(const std::filesystem::path& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {system_python(), (test_source_dir() / script).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_process(argv);
+}
+
 bool python_ed25519_verifies(const std::string& public_hex, const std::string& message,
                              const std::string& signature_hex) {
     auto r = run_python(

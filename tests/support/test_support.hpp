@@ -60,6 +60,9 @@ inline std::string kestrin_call_path() { return (build_dir() / "kestrin-call").s
 
 // Runs a Python snippet with Debian's interpreter; extra args follow as sys.argv[1:].
 ProcessResult run_python(const std::string& code, const std::vector<std::string>& args = {});
+// Runs the script at `script` (relative to tests/) with Debian's interpreter.
+ProcessResult run_python_script(const std::filesystem::path& script, const std::vector<std::string>& args = {});
+
 // Ed25519 over the SHA-256 of `message`, checked by Python's cryptography.
 bool python_ed25519_verifies(const std::string& public_hex, const std::string& message,
                              const std::string& signature_hex);

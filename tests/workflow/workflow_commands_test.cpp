@@ -112,8 +112,8 @@ protected:
     // A small PNG made by Pillow.
     fs::path picture(const std::string& name, int seed = 1) {
         const fs::path path = files_ / name;
-        auto r = test::run_process({test::system_python(), (test::test_source_dir() / "analysis" / "image_fixtures.py").string(),
-                                    "picture", path.string(), "64", "48", std::to_string(seed)});
+        auto r = test::run_python_script("analysis/image_fixtures.py",
+                                         {"picture", path.string(), "64", "48", std::to_string(seed)});
         EXPECT_EQ(r.status, 0) << r.err;
         return path;
     }
