@@ -71,24 +71,6 @@ inline std::vector<fs::path> entries_of(const fs::path& dir) {
     return v;
 }
 
-// The folder of the test models, made once per process and removed when it exits.
-inline const fs::path& test_models_dir() {
-    static TempDir dir;
-    return dir.path();
-}
-
-// A test model of tests/analysis/make_models.py, made on first use. Each spec gets its own
-// folder, so the same name with other values is another model.
-inline fs::path test_model(const std::string& spec) {
-    const fs::path dir = test_models_dir() / spec;
-    const fs::path p = dir / (spec.substr(0, spec.find('=')) + ".onnx");
-    if (!fs::exists(p)) {
-        auto r = run_python_script("analysis/make_models.py", {dir.string(), spec});
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
-    return p;
-}
-
 // Each test gets a private temporary folder (TMPDIR), a data folder without tools
 // (XDG_DATA_HOME) and no FFMPEG_DIR; PATH still finds Debian's ffmpeg.
 class MediaTest : public ::testing::Test {

@@ -181,6 +181,21 @@ std::string python_sha256(const std::filesystem::path& file) {
     return r.out.substr(0, r.out.find('\n'));
 }
 
+const std::filesystem::path& test_models_dir() {
+    static TempDir dir;
+    return dir.path();
+}
+
+std::filesystem::path test_model(const std::string& spec) {
+    const std::filesystem::path dir = test_models_dir() / spec;
+    const std::filesystem::path p = dir / (spec.substr(0, spec.find('=')) + ".onnx");
+    if (!std::filesystem::exists(p)) {
+        auto r = run_python_script("analysis/make_models.py", {dir.string(), spec});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    return p;
+}
+
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

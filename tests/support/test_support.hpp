@@ -69,6 +69,12 @@ bool python_ed25519_verifies(const std::string& public_hex, const std::string& m
 // SHA-256 of a file by Python's hashlib, not by our own code.
 std::string python_sha256(const std::filesystem::path& file);
 
+// The folder of the test models, made once per process and removed when it exits.
+const std::filesystem::path& test_models_dir();
+// A test model of tests/analysis/make_models.py, made on first use; one folder per spec, so the
+// same name with other values is another model.
+std::filesystem::path test_model(const std::string& spec);
+
 // Polls until `done` holds or the time is up; true when it held.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 

@@ -91,22 +91,11 @@ private:
 
 class WorkflowCommandsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        models_ = new TempDir();
-        auto r = test::run_process({test::system_python(), (test::test_source_dir() / "analysis" / "make_models.py").string(),
-                                    models_->path().string(), "const_cf=0", "const_ruvo=0,3"});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    static void TearDownTestSuite() {
-        delete models_;
-        models_ = nullptr;
-    }
-
     void install_image_models() {
         const fs::path dir = data_.path() / "eu.kestrin.app" / "models" / "image-check";
         fs::create_directories(dir);
-        fs::copy_file(models_->path() / "const_cf.onnx", dir / "cf.int8.onnx");
-        fs::copy_file(models_->path() / "const_ruvo.onnx", dir / "vav.int8.onnx");
+        fs::copy_file(test::test_model("const_cf=0"), dir / "cf.int8.onnx");
+        fs::copy_file(test::test_model("const_ruvo=0,3"), dir / "vav.int8.onnx");
     }
 
     // A small PNG made by Pillow.
@@ -130,11 +119,9 @@ protected:
     }
     static Json id_args(const Json& id) { return args_json({{"workflowId", id}}); }
 
-    static TempDir* models_;
     TempDir data_, files_, logs_;
     int sessions_ = 0;
 };
-TempDir* WorkflowCommandsTest::models_ = nullptr;
 
 TEST_F(WorkflowCommandsTest, StartAnalysesAndStopsAtTheDeclaration) {
     install_image_models();
