@@ -18,9 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/spawn_support.hpp"
 #include "support/test_support.hpp"
-
-extern char** environ;
 
 namespace kestrin::test {
 
@@ -47,24 +46,10 @@ int spawn_daemon(const std::vector<std::string>& argv, const std::vector<std::st
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
 
-    // "NAME=value" sets a variable, a bare "NAME" removes it.
-    auto key = [](const std::string& e) { return e.substr(0, e.find('=')); };
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        bool replaced = false;
-        for (const auto& a : env_add)
-            if (key(entry) == key(a)) replaced = true;
-        if (!replaced) env.push_back(entry);
-    }
-    for (const auto& a : env_add)
-        if (a.find('=') != std::string::npos) env.push_back(a);
-    std::vector<char*> envp, args;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    auto env = child_environment(env_add);
     std::vector<std::string> argv_copy = argv;
-    for (auto& s : argv_copy) args.push_back(s.data());
-    args.push_back(nullptr);
+    const auto envp = c_strings(env);
+    const auto args = c_strings(argv_copy);
 
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &fa, &attr, args.data(), envp.data());

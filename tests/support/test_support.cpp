@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include "support/spawn_support.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -20,6 +22,28 @@
 extern char** environ;
 
 namespace kestrin::test {
+
+std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
+    auto key_of = [](const std::string& s) { return s.substr(0, s.find('=')); };
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& c : changes)
+            if (key_of(c) == key_of(entry)) replaced = true;
+        if (!replaced) out.push_back(entry);
+    }
+    for (const auto& c : changes)
+        if (c.find('=') != std::string::npos) out.push_back(c);
+    return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kestrin-test-XXXXXX").string();
@@ -72,30 +96,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
     posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
 
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool overridden = false;
-        for (const auto& x : env)
-            if (entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1)) overridden = true;
-        if (!overridden) env_strings.push_back(entry);
-    }
-    for (const auto& x : env)
-        if (x.find('=') != std::string::npos) env_strings.push_back(x);
-    // A bare "NAME" (no '=') removes that variable.
-    std::vector<std::string> filtered;
-    for (const auto& s : env_strings) {
-        bool removed = false;
-        for (const auto& x : env)
-            if (x.find('=') == std::string::npos && s.rfind(x + "=", 0) == 0) removed = true;
-        if (!removed) filtered.push_back(s);
-    }
-    std::vector<char*> envp, args;
-    for (auto& s : filtered) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    auto env_strings = child_environment(env);
     std::vector<std::string> argv_copy = argv;
-    for (auto& s : argv_copy) args.push_back(s.data());
-    args.push_back(nullptr);
+    const auto envp = c_strings(env_strings);
+    const auto args = c_strings(argv_copy);
 
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
