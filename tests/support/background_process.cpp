@@ -28,7 +28,7 @@ int next_number() {
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                                      const std::filesystem::path& output_dir)
     : out_path_(output_dir / ("process-" + std::to_string(next_number()) + ".out")),
-      err_path_(output_dir / ("process-" + std::to_string(next_number()) + ".err")) {
+      err_path_(std::filesystem::path(out_path_).replace_extension(".err")) {
     if (argv.empty()) throw std::invalid_argument("no program");
     int in_pipe[2];
     if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
