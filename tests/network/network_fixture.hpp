@@ -17,6 +17,9 @@ namespace kestrin::test {
 
 namespace fs = std::filesystem;
 
+// A scripted answer with a status and a body as it is.
+inline Json body_step(int status, const std::string& body) { return {{"status", status}, {"body", body}}; }
+
 class NetworkFixture : public CommandFixture {
 protected:
     fs::path script_file = dir / "script.json";
