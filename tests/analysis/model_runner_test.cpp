@@ -74,14 +74,7 @@ protected:
 };
 TempDir* ModelRunnerTest::models_ = nullptr;
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.display();
-    }
-    return "(no error)";
-}
+std::string error_of(const std::function<void()>& f) { return test::error_text<AppError>(f); }
 
 // The inputs the runner feeds are exactly Pillow's resize, crop and normalisation, and
 // reach the model unchanged.

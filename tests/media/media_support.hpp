@@ -56,14 +56,7 @@ inline void write_stub(const fs::path& path, const std::string& body) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
-inline std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.display();
-    }
-    return "(no error)";
-}
+inline std::string error_of(const std::function<void()>& f) { return error_text<AppError>(f); }
 
 inline std::vector<fs::path> entries_of(const fs::path& dir) {
     std::vector<fs::path> v;

@@ -75,6 +75,17 @@ const std::filesystem::path& test_models_dir();
 // same name with other values is another model.
 std::filesystem::path test_model(const std::string& spec);
 
+// The display text of the E that `f` throws, or "(no error)".
+template <typename E>
+std::string error_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.display();
+    }
+    return "(no error)";
+}
+
 // Polls until `done` holds or the time is up; true when it held.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
