@@ -10,7 +10,7 @@
 
 #include "analysis/image/decode.hpp"
 #include "lib/app_error.hpp"
-#include "analysis_fixtures.hpp"
+#include "support/test_support.hpp"
 
 namespace kestrin {
 namespace {
@@ -41,7 +41,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
         for (const char* kind : {"decode", "huge"}) {
-            auto r = test::run_analysis_script("image_fixtures.py", {kind, dir_->path().string()});
+            auto r = test::run_python_script("analysis/image_fixtures.py", {kind, dir_->path().string()});
             ASSERT_EQ(r.status, 0) << r.err;
         }
     }

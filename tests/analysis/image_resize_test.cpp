@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "analysis/image/resize.hpp"
-#include "analysis_fixtures.hpp"
+#include "support/test_support.hpp"
 #include "lib/app_error.hpp"
 
 namespace kestrin {
@@ -58,7 +58,7 @@ TEST(BicubicResizeTest, MatchesPillowByteForByte) {
     for (std::size_t i = 0; i < std::size(sizes); ++i)
         spec << (i ? ";" : "") << sizes[i].W << "," << sizes[i].H << "," << sizes[i].w << "," << sizes[i].h;
     test::TempDir dir;
-    auto r = test::run_analysis_script("image_fixtures.py", {"resize", dir.path().string(), spec.str()});
+    auto r = test::run_python_script("analysis/image_fixtures.py", {"resize", dir.path().string(), spec.str()});
     ASSERT_EQ(r.status, 0) << r.err;
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
         const auto& s = sizes[i];

@@ -11,7 +11,7 @@
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/image/resize.hpp"
 #include "analysis/model_loader/model_slot.hpp"
-#include "analysis_fixtures.hpp"
+#include "support/test_support.hpp"
 #include "lib/app_error.hpp"
 
 namespace kestrin {
@@ -36,8 +36,8 @@ protected:
     static void SetUpTestSuite() {
         set_inference_threads(1);
         models_ = new TempDir();
-        auto r = test::run_analysis_script(
-            "make_models.py",
+        auto r = test::run_python_script(
+            "analysis/make_models.py",
             {models_->path().string(), "echo_cf", "echo_ruvo", "const_cf=0", "const_cf_big=1000", "const_cf_neg=-1000",
              "const_ruvo=2,0", "dot_cf=11", "dot_ruvo=12", "int64_cf", "empty_cf", "empty_ruvo", "nan_cf",
              "wrong_input_cf", "garbage", "audio_stats"});
@@ -60,8 +60,8 @@ protected:
 
     RgbImage picture(std::uint32_t w, std::uint32_t h, int seed) {
         const auto path = work_ / ("pic" + std::to_string(seed) + ".png");
-        auto r = test::run_analysis_script("image_fixtures.py", {"picture", path.string(), std::to_string(w),
-                                                                 std::to_string(h), std::to_string(seed)});
+        auto r = test::run_python_script("analysis/image_fixtures.py", {"picture", path.string(), std::to_string(w),
+                                                                        std::to_string(h), std::to_string(seed)});
         EXPECT_EQ(r.status, 0) << r.err;
         pictures_.push_back(path);
         return load_rgb_image(path);
@@ -74,14 +74,7 @@ protected:
 };
 TempDir* ModelRunnerTest::models_ = nullptr;
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.display();
-    }
-    return "(no error)";
-}
+std::string error_of(const std::function<void()>& f) { return test::error_text<AppError>(f); }
 
 // The inputs the runner feeds are exactly Pillow's resize, crop and normalisation, and
 // reach the model unchanged.
@@ -90,7 +83,7 @@ TEST_F(ModelRunnerTest, DetectorInputsEqualPillowsAndReachTheModelUnchanged) {
     for (auto [w, h] : {std::pair{1000u, 500u}, std::pair{300u, 300u}, std::pair{333u, 1000u}, std::pair{91u, 37u}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         const RgbImage pic = picture(w, h, static_cast<int>(w));
-        auto r = test::run_analysis_script("image_fixtures.py", {"tensors", pictures_.back().string(), work_.path().string()});
+        auto r = test::run_python_script("analysis/image_fixtures.py", {"tensors", pictures_.back().string(), work_.path().string()});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto want_cf = read_f32(work_ / "cf.f32");
         const auto want_ruvo = read_f32(work_ / "ruvo.f32");
@@ -107,7 +100,7 @@ TEST_F(ModelRunnerTest, ScoresComeFromTheFirstElementOfEachModel) {
     // Fingerprint models: cf = logistic(x . W1), ruvo = softmax([x . W2, 0])[0], with x
     // Pillow's inputs; the test computes the dot products itself.
     const RgbImage pic = picture(640, 480, 5);
-    auto r = test::run_analysis_script("image_fixtures.py", {"tensors", pictures_.back().string(), work_.path().string()});
+    auto r = test::run_python_script("analysis/image_fixtures.py", {"tensors", pictures_.back().string(), work_.path().string()});
     ASSERT_EQ(r.status, 0) << r.err;
     auto dot = [&](const std::string& tensor, const std::string& weights) {
         const auto x = read_f32(work_ / tensor);

@@ -162,10 +162,8 @@ TEST_F(Attestations, CreatedDeclarationIsSignedStoredAndLogged) {
     const std::int64_t entries_before = count("audit_entries");
     const Json a = attest(analysed, "CorrectToAuthentic", "taken on my phone");
     ASSERT_TRUE(a.is_object());
-    std::vector<std::string> names;
-    for (auto it = a.begin(); it != a.end(); ++it) names.push_back(it.key());
-    EXPECT_EQ(names, (std::vector<std::string>{"id", "linkedEntryId", "kind", "reason", "signerPublicKeyHex",
-                                              "signatureHex", "createdAt"}));
+    EXPECT_EQ(test::json_keys(a), (std::vector<std::string>{"id", "linkedEntryId", "kind", "reason", "signerPublicKeyHex",
+                                                            "signatureHex", "createdAt"}));
     EXPECT_EQ(a["linkedEntryId"], analysed);
     EXPECT_EQ(a["kind"], "correctToAuthentic");
     EXPECT_EQ(a["reason"], "taken on my phone");

@@ -71,10 +71,8 @@ TEST_F(EntriesTest, FreshEntryReadsBackAsTheHashedInstant) {
     EXPECT_EQ(back.chain_hash, e.chain_hash);
     EXPECT_EQ(back.status, EntryStatus::Recorded);
     const auto j = entry_to_json(back);
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "fileName", "filePath", "fileSize", "fileType", "sha256",
-                                              "timestamp", "status", "prevHash", "chainHash", "analysis"}));
+    EXPECT_EQ(test::json_keys(j), (std::vector<std::string>{"id", "fileName", "filePath", "fileSize", "fileType", "sha256",
+                                                            "timestamp", "status", "prevHash", "chainHash", "analysis"}));
     EXPECT_EQ(j["timestamp"].get<std::string>().back(), 'Z');
 }
 

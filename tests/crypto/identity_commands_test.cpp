@@ -18,16 +18,6 @@ Json bytes_json(const std::string& s) {
     return a;
 }
 
-bool python_verifies_digest(const std::string& pub, const std::string& message, const std::string& sig) {
-    auto r = test::run_python(
-        "import sys, hashlib\n"
-        "from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey\n"
-        "pk = Ed25519PublicKey.from_public_bytes(bytes.fromhex(sys.argv[1]))\n"
-        "pk.verify(bytes.fromhex(sys.argv[3]), hashlib.sha256(bytes.fromhex(sys.argv[2])).digest())\n",
-        {pub, hex_encode(reinterpret_cast<const unsigned char*>(message.data()), message.size()), sig});
-    return r.status == 0;
-}
-
 TEST_F(IdentityCommands, WithoutIdentityEveryReaderRepliesNoIdentity) {
     EXPECT_EQ(ok("identity_exists"), false);
     for (const char* name : {"get_public_key", "reveal_mnemonic"})
@@ -51,7 +41,7 @@ TEST_F(IdentityCommands, GenerateThenReadBackAndSign) {
         const Json sig = ok("sign_bytes", {{"payload", bytes_json(payload)}});
         ASSERT_TRUE(sig.is_string());
         EXPECT_EQ(sig, ok("sign_bytes", {{"payload", bytes_json(payload)}})) << "deterministic";
-        EXPECT_TRUE(python_verifies_digest(pub, payload, sig.get<std::string>()));
+        EXPECT_TRUE(test::python_ed25519_verifies(pub, payload, sig.get<std::string>()));
     }
 }
 
@@ -81,7 +71,7 @@ protected:
                              const std::vector<std::string>& env = {}) {
         std::vector<std::string> e = {"XDG_DATA_HOME=" + data.path().string()};
         e.insert(e.end(), env.begin(), env.end());
-        return test::run_process({(test::build_dir() / "kestrin-call").string(), name, args}, e);
+        return test::run_process({test::kestrin_call_path(), name, args}, e);
     }
     std::filesystem::path db_file() const { return data.path() / "eu.kestrin.app" / "audit.db"; }
 };
@@ -119,7 +109,7 @@ TEST_F(IdentityEndToEnd, PhraseRoundTripsAndNeverReachesTheDatabaseInClear) {
 
     auto sig = call("sign_bytes", "{\"payload\":[104,105]}");
     ASSERT_EQ(sig.status, 0) << sig.out;
-    EXPECT_TRUE(python_verifies_digest(pub, "hi", sig.out.substr(1, 128)));
+    EXPECT_TRUE(test::python_ed25519_verifies(pub, "hi", sig.out.substr(1, 128)));
 }
 
 TEST_F(IdentityEndToEnd, WithoutKeyringNoIdentityIsCreated) {

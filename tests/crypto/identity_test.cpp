@@ -36,14 +36,7 @@ protected:
     }
 };
 
-std::string display_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const IdentityError& e) {
-        return e.display();
-    }
-    return "(no error)";
-}
+std::string display_of(const std::function<void()>& f) { return test::error_text<IdentityError>(f); }
 
 TEST_F(IdentityDb, WithoutIdentityReadersReportNoIdentity) {
     EXPECT_FALSE(has_identity(*db));

@@ -199,9 +199,7 @@ TEST_F(DisclosureCommand, EveryVerdictDeclarationMediaAndLanguage) {
             }
     const auto file = dir / "cases.json";
     test::write_file(file, json::dump(cases));
-    const auto r = test::run_process(
-        {test::system_python(), (test::test_source_dir() / "disclosure" / "disclosure_oracle.py").string(),
-         file.string()});
+    const auto r = test::run_python_script("disclosure/disclosure_oracle.py", {file.string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::to_string(cases.size()) + "\n");
 }

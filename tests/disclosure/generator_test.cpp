@@ -7,6 +7,7 @@
 #include "disclosure/generator/generator.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
 #include "lib/json.hpp"
+#include "support/test_support.hpp"
 
 namespace kestrin {
 namespace {
@@ -272,9 +273,7 @@ TEST(DisclosureGenerator, JsonKeysInOrder) {
 
     const auto declared = disclosures_from_facts({FileType::Audio, kSha, V::LikelyAi, K::Confirm}, "en");
     const Json j = disclosure_set_to_json(declared);
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"verdict", "language", "platforms", "authenticNote", "attestationNote"}));
+    EXPECT_EQ(test::json_keys(j), (std::vector<std::string>{"verdict", "language", "platforms", "authenticNote", "attestationNote"}));
     ASSERT_EQ(j["platforms"].size(), 4u);
     EXPECT_EQ(j["platforms"][2]["spoken"], "This episode contains AI-generated audio.");
     EXPECT_TRUE(j["platforms"][0]["spoken"].is_null());

@@ -18,8 +18,6 @@ namespace {
 
 using test::TempDir;
 
-std::string kestrin_call_path() { return (test::build_dir() / "kestrin-call").string(); }
-
 struct CallResult {
     int status;
     std::string out;
@@ -28,7 +26,7 @@ struct CallResult {
 class CommandsTest : public ::testing::Test {
 protected:
     CallResult call(const std::string& name, const std::string& args) {
-        auto r = test::run_process({kestrin_call_path(), name, args}, {"XDG_DATA_HOME=" + data.path().string()});
+        auto r = test::run_process({test::kestrin_call_path(), name, args}, {"XDG_DATA_HOME=" + data.path().string()});
         std::string out = r.out;
         if (!out.empty() && out.back() == '\n') out.pop_back();
         return {r.status, out};

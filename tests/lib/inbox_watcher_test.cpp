@@ -33,13 +33,6 @@ std::string png_bytes(int w, int h, int seed) {
     return test::read_file(out);
 }
 
-std::string python_sha256(const fs::path& p) {
-    auto r = test::run_python("import hashlib, sys\nprint(hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())",
-                              {p.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out.substr(0, r.out.find('\n'));
-}
-
 // An inbox tree and a database of its own.
 struct InboxTree {
     TempDir tmp;
@@ -71,7 +64,7 @@ TEST(InboxFile, RecordsTheFileWritesItsPrettyRecordAndMovesIt) {
     const std::string png = png_bytes(40, 30, 1);
     const auto file = t.inbox / "holiday photo.png";
     test::write_file(file, png);
-    const std::string expected_sha = python_sha256(file);
+    const std::string expected_sha = test::python_sha256(file);
 
     testing::internal::CaptureStderr();
     t.process(file);
@@ -231,7 +224,7 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
     fs::create_directories(inbox);
     test::write_file(inbox / "already here.png", "was here before the start");
     start();
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return watching(); })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return watching(); })) << app->err();
 
     // Neither a rename inside the inbox, nor writing to a file that was already there, nor a
     // kind of file the log does not take, is a drop.
@@ -258,15 +251,15 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
         ::close(fd);
     }
     const std::string processed_line = "inbox watcher: processed photo.png -> outbox JSON written\n";
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines(processed_line) == 1; })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return lines(processed_line) == 1; })) << app->err();
     EXPECT_EQ(test::read_file(processed / "photo.png"), png);
-    const std::string whole_sha = python_sha256(processed / "photo.png");
+    const std::string whole_sha = test::python_sha256(processed / "photo.png");
 
     // A second photo.png, moved in from elsewhere, keeps the first one in `processed`.
     const std::string png2 = png_bytes(32, 32, 3);
     test::write_file(tmp / "photo.png", png2);
     fs::rename(tmp / "photo.png", inbox / "photo.png");
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines(processed_line) == 2; })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return lines(processed_line) == 2; })) << app->err();
     app->close_stdin();
     EXPECT_EQ(app->wait(), 0);
 
@@ -280,19 +273,19 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
     EXPECT_EQ(log[1].sha256, whole_sha);
     EXPECT_EQ(log[1].file_size, static_cast<std::int64_t>(png.size()));
     EXPECT_EQ(log[1].file_path, (inbox / "photo.png").string());
-    EXPECT_EQ(log[0].sha256, python_sha256(processed / "photo (2).png"));
+    EXPECT_EQ(log[0].sha256, test::python_sha256(processed / "photo (2).png"));
     EXPECT_EQ(names_in(outbox), std::vector<std::string>{"photo.png.json"});
     EXPECT_EQ(test::read_file(outbox / "photo.png.json"), entry_to_json_pretty(log[0]));
 }
 
 TEST_F(RunningWatcher, ADeletedOutboxFailsTheDropButKeepsTheEntryAndTheFile) {
     start();
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return watching(); })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return watching(); })) << app->err();
     fs::remove_all(outbox);
     test::write_file(inbox / "song.mp3", "ID3 not much of a song");
     const std::string line =
         "inbox watcher: error processing " + (inbox / "song.mp3").string() + ": No such file or directory\n";
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines(line) == 1; })) << app->err();
+    ASSERT_TRUE(test::wait_until([&] { return lines(line) == 1; })) << app->err();
     app->close_stdin();
     EXPECT_EQ(app->wait(), 0);
     EXPECT_EQ(app->err(), line);
@@ -311,7 +304,7 @@ TEST_F(RunningWatcher, StartProblemsArePrintedAndTheApplicationGoesOn) {
     // `.kestrin` is a plain file: no folder can be made, and the inbox cannot be watched.
     test::write_file(home / ".kestrin", "in the way");
     start();
-    ASSERT_TRUE(test::BackgroundProcess::wait_until([&] { return lines("failed to watch inbox") == 1; }))
+    ASSERT_TRUE(test::wait_until([&] { return lines("failed to watch inbox") == 1; }))
         << app->err();
     app->close_stdin();
     EXPECT_EQ(app->wait(), 0);

@@ -84,11 +84,7 @@ TEST_F(AudioAnalysisTest, WindowsOfTonesOfEachLength) {
 
         std::vector<std::string> args = {"windows", (dir / "own.f32le").string()};
         for (auto s : c.starts) args.push_back(std::to_string(s));
-        auto py = run_process([&] {
-            std::vector<std::string> a = {system_python(), (test_source_dir() / "media" / "media_fixtures.py").string()};
-            a.insert(a.end(), args.begin(), args.end());
-            return a;
-        }());
+        auto py = run_python_script("media/media_fixtures.py", args);
         ASSERT_EQ(py.status, 0) << py.err;
         const Json want = *json::parse_strict(py.out);
         ASSERT_EQ(logged.size(), c.starts.size());

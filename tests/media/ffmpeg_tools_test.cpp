@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "media_support.hpp"
 #include "platform/process.hpp"
@@ -212,12 +211,8 @@ TEST_F(FfmpegToolsTest, AToolThatNeverEndsIsKilledWithItsChildren) {
               "analysis failed: FFmpeg did not finish within 1.5 seconds and was stopped.");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
     const pid_t sleeper = static_cast<pid_t>(std::stol(read_file(pid_file)));
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-        gone = ::kill(sleeper, 0) != 0;
-        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(gone) << "the tool's own child outlived the time limit";
+    EXPECT_TRUE(wait_until([&] { return ::kill(sleeper, 0) != 0; }, std::chrono::seconds(2)))
+        << "the tool's own child outlived the time limit";
 }
 
 TEST_F(FfmpegToolsTest, ChildOutputIsCapturedAndBounded) {

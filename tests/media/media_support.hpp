@@ -56,37 +56,12 @@ inline void write_stub(const fs::path& path, const std::string& body) {
     fs::permissions(path, fs::perms::owner_all);
 }
 
-inline std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.display();
-    }
-    return "(no error)";
-}
+inline std::string error_of(const std::function<void()>& f) { return error_text<AppError>(f); }
 
 inline std::vector<fs::path> entries_of(const fs::path& dir) {
     std::vector<fs::path> v;
     for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path());
     return v;
-}
-
-// The folder of the test models, made once per process and removed when it exits.
-inline const fs::path& test_models_dir() {
-    static TempDir dir;
-    return dir.path();
-}
-
-// A test model of tests/analysis/make_models.py, made on first use.
-inline fs::path test_model(const std::string& spec) {
-    const std::string name = spec.substr(0, spec.find('='));
-    const fs::path p = test_models_dir() / (name + ".onnx");
-    if (!fs::exists(p)) {
-        auto r = run_process({system_python(), (test_source_dir() / "analysis" / "make_models.py").string(),
-                              test_models_dir().string(), spec});
-        EXPECT_EQ(r.status, 0) << r.err;
-    }
-    return p;
 }
 
 // Each test gets a private temporary folder (TMPDIR), a data folder without tools

@@ -16,6 +16,11 @@ using namespace test;
 
 class VideoAnalysisTest : public MediaTest {};
 
+// One process asks for the same model name with other values (analysis_commands_test does).
+TEST_F(VideoAnalysisTest, TestModelsOfOneNameWithOtherValuesAreOtherFiles) {
+    EXPECT_NE(read_file(test_model("const_cf=1")), read_file(test_model("const_cf=0")));
+}
+
 TEST_F(VideoAnalysisTest, FrameRatesOfClipsOfEachLength) {
     struct Case {
         int seconds;

@@ -97,8 +97,6 @@ TEST_P(ClaimStatus, ReplyAndSettings) {
     });
 }
 
-Json body_step(int status, const std::string& body) { return {{"status", status}, {"body", body}}; }
-
 const std::string kNew = R"({"handle":"new-name","url":"https://verify.kestrin.eu/@new-name","claimed_at":"2026-03-01T12:34:56Z"})";
 const std::string kNewUrl = "https://verify.kestrin.eu/@new-name";
 

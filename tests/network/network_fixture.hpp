@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,9 @@
 namespace kestrin::test {
 
 namespace fs = std::filesystem;
+
+// A scripted answer with a status and a body as it is.
+inline Json body_step(int status, const std::string& body) { return {{"status", status}, {"body", body}}; }
 
 class NetworkFixture : public CommandFixture {
 protected:
@@ -38,14 +40,7 @@ protected:
         script_json[path] = steps;
         write_file(script_file, json::dump(script_json));
     }
-    std::vector<Json> requests() const {
-        std::vector<Json> out;
-        std::ifstream in(log_file);
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty()) out.push_back(Json::parse(line));
-        return out;
-    }
+    std::vector<Json> requests() const { return read_json_lines(log_file); }
 
     std::string make_identity() { return ok("generate_identity")["publicKeyHex"].get<std::string>(); }
 

@@ -55,8 +55,6 @@ TEST_P(PublishStatus, ReplyAndMarker) {
     EXPECT_EQ(json::dump(ids), c.marker.empty() ? "[]" : "[" + std::to_string(id) + "]");
 }
 
-Json body_step(int status, const std::string& body) { return {{"status", status}, {"body", body}}; }
-
 const std::string kBadBody = "internal error: unexpected response: ";
 
 INSTANTIATE_TEST_SUITE_P(

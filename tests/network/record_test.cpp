@@ -31,17 +31,6 @@ const std::string kClaimSignature =
     "254369f09d5776fa41c1ca2d05b1c2a3a14a2cbc60c426720002e775c4c270c760c797b1c6b4056435eaf4feef44ae7edd6ea53b73e2e49ab5dc"
     "6094c2572109";
 
-// Ed25519 over SHA-256(payload), verified by Python's cryptography.
-bool python_verifies(const std::string& public_hex, const std::string& payload, const std::string& signature_hex) {
-    auto r = run_python(
-        "import hashlib,sys\n"
-        "from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey\n"
-        "k=Ed25519PublicKey.from_public_bytes(bytes.fromhex(sys.argv[1]))\n"
-        "k.verify(bytes.fromhex(sys.argv[3]),hashlib.sha256(bytes.fromhex(sys.argv[2])).digest())\n",
-        {public_hex, to_hex(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()), signature_hex});
-    return r.status == 0;
-}
-
 TEST(RecordGolden, PayloadIdBodyAndSignature) {
     PublishRecord r = build_publish_record(kFingerprint, Verdict::LeansAi, Verdict::LeansAi, true, AttestationKind::Confirm,
                                            "community-forensics-vit", kTime, kSecret, kPublic);
@@ -51,7 +40,7 @@ TEST(RecordGolden, PayloadIdBodyAndSignature) {
     EXPECT_EQ(payload, "1\x1e" + kRecordId + "\x1e" + kFingerprint + "\x1eleans_ai\x1eleans_ai\x1etrue\x1e" +
                            "confirm\x1e" "community-forensics-vit\x1e" + kTime + "\x1e" + kPublic);
     EXPECT_EQ(r.signature, kRecordSignature);
-    EXPECT_TRUE(python_verifies(kPublic, payload, r.signature));
+    EXPECT_TRUE(test::python_ed25519_verifies(kPublic, payload, r.signature));
     EXPECT_FALSE(r.holder_id.has_value());
     r.holder_id = "kestrin-tester";
     EXPECT_EQ(publish_body(r),
@@ -71,7 +60,7 @@ TEST(RecordGolden, WithoutDeclarationTheKindFieldIsEmpty) {
     EXPECT_NE(payload.front(), '\x1e');
     EXPECT_NE(payload.back(), '\x1e');
     EXPECT_EQ(r.signature, kBareSignature);
-    EXPECT_TRUE(python_verifies(kPublic, payload, r.signature));
+    EXPECT_TRUE(test::python_ed25519_verifies(kPublic, payload, r.signature));
     EXPECT_EQ(publish_body(r).find("holder_id"), std::string::npos);
     EXPECT_NE(publish_body(r).find(R"("attested":false,"attestation_kind":"",)"), std::string::npos);
 }
@@ -81,7 +70,7 @@ TEST(ClaimGolden, PayloadBodyAndSignature) {
     EXPECT_EQ(payload, "1\x1ekestrin-tester\x1e" + kPublic + "\x1e" + kTime);
     const std::string sig = sign_message(kSecret, payload);
     EXPECT_EQ(sig, kClaimSignature);
-    EXPECT_TRUE(python_verifies(kPublic, payload, sig));
+    EXPECT_TRUE(test::python_ed25519_verifies(kPublic, payload, sig));
     EXPECT_EQ(handle_claim_body("kestrin-tester", kPublic, kTime, sig),
               R"({"v":1,"handle":"kestrin-tester","public_key":")" + kPublic + R"(","claimed_at":")" + kTime +
                   R"(","signature":")" + kClaimSignature + R"("})");

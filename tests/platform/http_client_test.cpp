@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "lib/json.hpp"
 #include "platform/http/http_client.hpp"
@@ -63,12 +62,8 @@ public:
     std::string url(const std::string& path) const { return base_ + path; }
     std::vector<std::string> seen() const {
         std::vector<std::string> out;
-        std::ifstream in(log_);
-        std::string line;
-        while (std::getline(in, line)) {
-            const Json j = Json::parse(line);
+        for (const Json& j : test::read_json_lines(log_))
             out.push_back(j["method"].get<std::string>() + " " + j["path"].get<std::string>());
-        }
         return out;
     }
 

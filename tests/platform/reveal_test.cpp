@@ -37,7 +37,7 @@ public:
         daemon_ = std::make_unique<BackgroundProcess>(
             std::vector<std::string>{"dbus-daemon", "--nofork", "--config-file=" + config.string(), "--print-address=1"},
             std::vector<std::string>{}, dir);
-        if (!BackgroundProcess::wait_until([&] { return daemon_->out().find('\n') != std::string::npos; }))
+        if (!test::wait_until([&] { return daemon_->out().find('\n') != std::string::npos; }))
             throw std::runtime_error("dbus-daemon did not start: " + daemon_->err());
     }
     ~PrivateBus() { daemon_->stop(SIGTERM); }
@@ -189,7 +189,7 @@ protected:
 
     test::ProcessResult reveal(const std::string& path, const std::string& bus_address, bool with_handler = true) {
         const auto root = with_handler ? tmp.path() : tmp / "empty";
-        return test::run_process({(test::build_dir() / "kestrin-call").string(), "reveal_in_folder",
+        return test::run_process({test::kestrin_call_path(), "reveal_in_folder",
                                   "{\"path\": " + Json(path).dump() + "}"},
                                  {"DBUS_SESSION_BUS_ADDRESS=" + bus_address, "XDG_DATA_HOME=" + (tmp / "data").string(),
                                   "XDG_DATA_DIRS=" + (root / "share").string(),
@@ -226,7 +226,7 @@ TEST_F(RevealTest, WithoutAFileManagerOnTheBusTheFolderIsOpened) {
         auto r = reveal(file.string(), address);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, "null\n");
-        ASSERT_TRUE(BackgroundProcess::wait_until([&] { return fs::exists(opened); }));
+        ASSERT_TRUE(test::wait_until([&] { return fs::exists(opened); }));
         const auto args = test::read_file(opened);
         EXPECT_EQ(args, photos.string() + "\n");
     }

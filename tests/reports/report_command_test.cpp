@@ -52,14 +52,7 @@ protected:
     }
     static Json single(std::int64_t id) { return {{"kind", "singleEntry"}, {"entry_id", id}}; }
     static Json everything() { return {{"kind", "range"}, {"from_unix", 0}, {"to_unix", unix_seconds_now() + 3600}}; }
-    std::string text(const fs::path& pdf) {
-        std::string out, t = test::pdf_text(pdf);
-        for (char c : t) {
-            const bool blank = c == ' ' || c == '\n' || c == '\f';
-            if (!blank || (!out.empty() && out.back() != ' ')) out.push_back(blank ? ' ' : c);
-        }
-        return out;
-    }
+    std::string text(const fs::path& pdf) { return test::squeezed_text(pdf); }
 };
 
 TEST_F(ReportCommand, WithoutAnIdentityNothingIsWritten) {

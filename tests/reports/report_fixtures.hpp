@@ -1,9 +1,6 @@
 #pragma once
 // Fixtures of the report tests: a signing key, sample entries, and the PDF checkers.
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 #include <cstring>
 #include <optional>
 #include <filesystem>
@@ -15,6 +12,8 @@
 #include "lib/json.hpp"
 
 #include "audit/hash/hash.hpp"
+#include "crypto/encoding.hpp"
+#include "crypto/identity/identity.hpp"
 #include "reports/signing/signed_report.hpp"
 #include "support/test_support.hpp"
 
@@ -26,38 +25,19 @@ public:
     explicit TestIdentity(unsigned char seed_byte = 7) {
         unsigned char seed[32];
         for (int i = 0; i < 32; ++i) seed[i] = static_cast<unsigned char>(seed_byte + i);
-        key_ = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, sizeof seed);
-        if (key_ == nullptr) throw std::runtime_error("test key");
-        unsigned char pub[32];
-        std::size_t len = sizeof pub;
-        EVP_PKEY_get_raw_public_key(key_, pub, &len);
-        public_hex_ = to_hex(pub, len);
+        seed_hex_ = hex_encode(seed, sizeof seed);
+        public_hex_ = hex_encode(ed25519_public_key(seed).data(), 32);
     }
-    ~TestIdentity() override { EVP_PKEY_free(key_); }
-    TestIdentity(const TestIdentity&) = delete;
-    TestIdentity& operator=(const TestIdentity&) = delete;
 
     std::string public_key_hex() override { return public_hex_; }
     std::string sign(std::string_view bytes) override {
         ++signatures;
-        unsigned char digest[SHA256_DIGEST_LENGTH];
-        SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-        EVP_MD_CTX* md = EVP_MD_CTX_new();
-        unsigned char sig[64];
-        std::size_t len = sizeof sig;
-        if (EVP_DigestSignInit(md, nullptr, nullptr, nullptr, key_) != 1 ||
-            EVP_DigestSign(md, sig, &len, digest, sizeof digest) != 1) {
-            EVP_MD_CTX_free(md);
-            throw std::runtime_error("test signature");
-        }
-        EVP_MD_CTX_free(md);
-        return to_hex(sig, len);
+        return sign_message(seed_hex_, bytes);
     }
     int signatures = 0;
 
 private:
-    EVP_PKEY* key_ = nullptr;
-    std::string public_hex_;
+    std::string seed_hex_, public_hex_;
 };
 
 // A declaration as the report reads it; only the fields the report shows are set.
@@ -120,6 +100,19 @@ inline ProcessResult qpdf_check(const std::filesystem::path& pdf) { return run_p
 inline std::string pdf_text(const std::filesystem::path& pdf) {
     return run_process({"pdftotext", "-layout", pdf.string(), "-"}).out;
 }
+// Runs of blanks count once, so texts compare as pdftotext lays them out.
+inline std::string squeeze(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\f') {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+inline std::string squeezed_text(const std::filesystem::path& pdf) { return squeeze(pdf_text(pdf)); }
 inline std::string pdf_fonts(const std::filesystem::path& pdf) { return run_process({"pdffonts", pdf.string()}).out; }
 inline std::string pdf_info(const std::filesystem::path& pdf) { return run_process({"pdfinfo", pdf.string()}).out; }
 
@@ -166,8 +159,7 @@ inline constexpr double kPt = 2.834646;  // points per millimetre
 
 // The independent check of a saved report's printed signature (check_report_signature.py).
 inline Json check_signature(const std::filesystem::path& pdf) {
-    const auto script = test_source_dir() / "reports" / "check_report_signature.py";
-    ProcessResult r = run_process({system_python(), script.string(), pdf.string()});
+    ProcessResult r = run_python_script("reports/check_report_signature.py", {pdf.string()});
     if (r.status != 0) throw std::runtime_error("signature check failed to run: " + r.err);
     return Json::parse(r.out);
 }

@@ -17,19 +17,6 @@ using reports::report_label;
 
 constexpr double kPageHeightPt = 841.8898;
 
-// Runs of blanks count once.
-std::string squeeze(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\f') {
-            if (!out.empty() && out.back() != ' ') out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 class ReportLayout : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -46,7 +33,7 @@ protected:
                                                      "2025-06-15 to 2025-06-16", lang, identity);
         return test::write_pdf(dir, "range-" + std::to_string(++files) + ".pdf", r.bytes);
     }
-    std::string text(const std::filesystem::path& pdf) { return squeeze(test::pdf_text(pdf)); }
+    std::string text(const std::filesystem::path& pdf) { return test::squeezed_text(pdf); }
 };
 
 Attestation attestation(const char* kind, std::int64_t at, std::optional<std::string> reason = std::nullopt) {
@@ -64,7 +51,7 @@ TEST_F(ReportLayout, ValuesStartAtTheLanguagesColumn) {
         ASSERT_EQ(found.size(), 1u) << c.lang;
         EXPECT_NEAR(found[0].x_min, c.x_mm * test::kPt, 0.6) << c.lang;
         // The label column.
-        const std::string first_label_word = squeeze(report_label(c.lang, "l_file")).substr(0, 4);
+        const std::string first_label_word = test::squeeze(report_label(c.lang, "l_file")).substr(0, 4);
         auto label = std::find_if(words.begin(), words.end(),
                                   [&](const test::PdfWord& w) { return w.text.rfind(first_label_word, 0) == 0; });
         ASSERT_NE(label, words.end()) << c.lang;

@@ -20,20 +20,6 @@ using test::TempDir;
 
 constexpr const char* kLanguages[] = {"en", "de", "fr", "it", "es"};
 
-// Runs of blanks count once, so texts compare as pdftotext lays them out.
-std::string squeeze(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\f';
-        if (blank) {
-            if (!out.empty() && out.back() != ' ') out.push_back(' ');
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::vector<Attestation> two_attestations() {
     const std::string key(64, 'c');
     return {test::sample_attestation(K::Confirm, 1750000100, std::nullopt, key),
@@ -127,12 +113,12 @@ std::size_t expect_tools_accept(const std::filesystem::path& pdf, std::string_vi
 }
 
 void expect_labels(const std::filesystem::path& pdf, std::string_view lang, std::vector<std::string> keys) {
-    const std::string text = squeeze(test::pdf_text(pdf));
+    const std::string text = test::squeezed_text(pdf);
     for (const char* k : {"sig_title", "sig_signed_by", "sig_signature", "sig_generated", "sig_algorithm",
                           "sig_verify_1", "sig_verify_2", "sig_verify_3", "signed_by_band", "generated_band"})
         keys.push_back(k);
     for (const auto& key : keys) {
-        const std::string label = squeeze(report_label(lang, key));
+        const std::string label = test::squeeze(report_label(lang, key));
         if (label.empty()) continue;
         EXPECT_NE(text.find(label), std::string::npos) << lang << " " << key << ": \"" << label << "\"";
     }
@@ -195,8 +181,8 @@ TEST_F(ReportPdf, RangeReportsOfEverySizeAndLanguagePassTheTools) {
             EXPECT_GE(pages, 2 + n / 40) << n;
             EXPECT_LE(pages, 2 + n / 30) << n;
             expect_labels(s.path, lang, keys);
-            const std::string text = squeeze(test::pdf_text(s.path));
-            EXPECT_NE(text.find(squeeze(report_label(lang, "l_total")) + " " + std::to_string(n)), std::string::npos);
+            const std::string text = test::squeezed_text(s.path);
+            EXPECT_NE(text.find(test::squeeze(report_label(lang, "l_total")) + " " + std::to_string(n)), std::string::npos);
             for (const auto& e : entries)
                 ASSERT_NE(text.find(e.sha256.substr(0, 16)), std::string::npos) << e.id << " missing in " << lang;
         }
@@ -240,7 +226,7 @@ TEST_F(ReportPdf, SignedAtIsRfc3339InUtc) {
     const std::string& at = s.report.signature.signed_at;
     EXPECT_TRUE(std::regex_match(at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)")))
         << at;
-    EXPECT_NE(squeeze(test::pdf_text(s.path)).find("Generated: " + at), std::string::npos);
+    EXPECT_NE(test::squeezed_text(s.path).find("Generated: " + at), std::string::npos);
 }
 
 TEST_F(ReportPdf, PagesRenderWithTheirBandsAndTheLogoOverTheBand) {

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "analysis/model_loader/model_slot.hpp"
 #include "audit/db/database.hpp"
@@ -16,12 +15,6 @@
 
 namespace kestrin::test {
 namespace {
-
-std::vector<std::string> keys(const Json& obj) {
-    std::vector<std::string> out;
-    for (auto it = obj.begin(); it != obj.end(); ++it) out.push_back(it.key());
-    return out;
-}
 
 class SetupCommands : public ::testing::Test {
 protected:
@@ -42,12 +35,8 @@ protected:
     // Polls setup_progress until `until` holds for it (at most 60 s).
     template <typename Pred>
     Json wait_for(Pred until) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        Json p = ok("setup_progress");
-        while (!until(p) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            p = ok("setup_progress");
-        }
+        Json p;
+        wait_until([&] { return until(p = ok("setup_progress")); }, std::chrono::seconds(60));
         EXPECT_TRUE(until(p)) << json::dump(p);
         return p;
     }
@@ -75,10 +64,10 @@ TEST_F(SetupCommands, ProgressJsonKeysWithAFailure) {
     start(fx.config({fx.item("image_cf", fx.file("cf"), "image-check/cf.int8.onnx", false)}));
     EXPECT_TRUE(ok("setup_start", {{"clean", false}}).is_null());
     const Json p = wait_until_ended();
-    EXPECT_EQ(keys(p), (std::vector<std::string>{"state", "items", "error"}));
+    EXPECT_EQ(json_keys(p), (std::vector<std::string>{"state", "items", "error"}));
     ASSERT_EQ(p["items"].size(), 1u);
-    EXPECT_EQ(keys(p["items"][0]), (std::vector<std::string>{"id", "phase", "done", "total"}));
-    EXPECT_EQ(keys(p["error"]), (std::vector<std::string>{"code", "item", "needed", "free"}));
+    EXPECT_EQ(json_keys(p["items"][0]), (std::vector<std::string>{"id", "phase", "done", "total"}));
+    EXPECT_EQ(json_keys(p["error"]), (std::vector<std::string>{"code", "item", "needed", "free"}));
     EXPECT_EQ(json::dump(p), R"({"state":"failed","items":[{"id":"image_cf","phase":"failed","done":0,"total":10}],)"
                              R"("error":{"code":"http-404","item":"image_cf","needed":0,"free":0}})");
 }

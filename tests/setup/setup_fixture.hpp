@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,28 +31,18 @@ inline std::string pattern_bytes(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
-// SHA-256 by Python's hashlib, not by our own code.
-inline std::string python_sha256(const fs::path& file) {
-    auto r = run_python("import hashlib,sys;print(hashlib.sha256(open(sys.argv[1],'rb').read()).hexdigest())",
-                        {file.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out.substr(0, 64);
-}
-
 // A deflated ZIP made by Python's zipfile; entries are "NAME=SOURCE" (see make_setup_files.py).
 inline void make_zip(const fs::path& out, const std::vector<std::string>& entries) {
-    std::vector<std::string> argv = {system_python(), (test_source_dir() / "setup" / "make_setup_files.py").string(),
-                                     "zip", out.string()};
-    argv.insert(argv.end(), entries.begin(), entries.end());
-    auto r = run_process(argv);
+    std::vector<std::string> args = {"zip", out.string()};
+    args.insert(args.end(), entries.begin(), entries.end());
+    auto r = run_python_script("setup/make_setup_files.py", args);
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
 // cf.onnx, vav.onnx and audio.onnx in `dir`, with the input names and shapes of the detectors.
 inline void make_test_models(const fs::path& dir) {
     fs::create_directories(dir);
-    auto r = run_process(
-        {system_python(), (test_source_dir() / "setup" / "make_setup_files.py").string(), "models", dir.string()});
+    auto r = run_python_script("setup/make_setup_files.py", {"models", dir.string()});
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -79,14 +68,7 @@ public:
         write_routes();
     }
 
-    std::vector<Json> requests() const {
-        std::vector<Json> out;
-        std::ifstream in(log_);
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty()) out.push_back(Json::parse(line));
-        return out;
-    }
+    std::vector<Json> requests() const { return read_json_lines(log_); }
 
     // A manifest item for a file of ours, served at "/<id>".
     ManifestItem item(const std::string& id, const fs::path& served, const std::string& rel_path, bool archive) {

@@ -164,12 +164,6 @@ Json call(Dispatcher& d, const std::string& name, const Json& args = Json::objec
     return r.value;
 }
 
-std::vector<std::string> keys(const Json& obj) {
-    std::vector<std::string> out;
-    for (auto it = obj.begin(); it != obj.end(); ++it) out.push_back(it.key());
-    return out;
-}
-
 TEST(SetupStatusCommand, JsonKeysAndValues) {
     TempDir tmp;
     ScopedEnv xdg("XDG_DATA_HOME", tmp.path().string());
@@ -178,10 +172,10 @@ TEST(SetupStatusCommand, JsonKeysAndValues) {
     Dispatcher d(CommandTable::with_handlers(), ctx);
     install_ffmpeg_folder(app_data_dir(), true);
     const Json s = call(d, "setup_status");
-    EXPECT_EQ(keys(s), (std::vector<std::string>{"items", "ready", "image_ready", "audio_ready", "video_ready",
+    EXPECT_EQ(json_keys(s), (std::vector<std::string>{"items", "ready", "image_ready", "audio_ready", "video_ready",
                                                  "missing_bytes", "total_bytes", "free_bytes"}));
     ASSERT_EQ(s["items"].size(), 4u);
-    EXPECT_EQ(keys(s["items"][0]), (std::vector<std::string>{"id", "installed", "size", "partial"}));
+    EXPECT_EQ(json_keys(s["items"][0]), (std::vector<std::string>{"id", "installed", "size", "partial"}));
     EXPECT_EQ(json::dump(s["items"][3]), R"({"id":"ffmpeg","installed":true,"size":114768076,"partial":0})");
     EXPECT_EQ(s["video_ready"], true);
     EXPECT_EQ(s["ready"], false);

@@ -10,30 +10,13 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
+#include "support/spawn_support.hpp"
 #include "support/test_support.hpp"
-
-extern char** environ;
 
 namespace kestrin::test {
 
 namespace {
-
-std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
-    auto key_of = [](const std::string& s) { return s.substr(0, s.find('=')); };
-    std::vector<std::string> out;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const auto& c : changes)
-            if (key_of(c) == key_of(entry)) replaced = true;
-        if (!replaced) out.push_back(entry);
-    }
-    for (const auto& c : changes)
-        if (c.find('=') != std::string::npos) out.push_back(c);
-    return out;
-}
 
 int next_number() {
     static std::atomic<int> n{0};
@@ -45,7 +28,7 @@ int next_number() {
 BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                                      const std::filesystem::path& output_dir)
     : out_path_(output_dir / ("process-" + std::to_string(next_number()) + ".out")),
-      err_path_(output_dir / ("process-" + std::to_string(next_number()) + ".err")) {
+      err_path_(std::filesystem::path(out_path_).replace_extension(".err")) {
     if (argv.empty()) throw std::invalid_argument("no program");
     int in_pipe[2];
     if (::pipe2(in_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -56,11 +39,8 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const
     posix_spawn_file_actions_addopen(&fa, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     auto env_strings = child_environment(env);
     std::vector<std::string> argv_copy = argv;
-    std::vector<char*> envp, args;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    for (auto& s : argv_copy) args.push_back(s.data());
-    args.push_back(nullptr);
+    const auto envp = c_strings(env_strings);
+    const auto args = c_strings(argv_copy);
     const int rc = ::posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     ::close(in_pipe[0]);
@@ -78,15 +58,6 @@ BackgroundProcess::~BackgroundProcess() {
 
 std::string BackgroundProcess::out() const { return read_file(out_path_); }
 std::string BackgroundProcess::err() const { return read_file(err_path_); }
-
-bool BackgroundProcess::wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 bool BackgroundProcess::write_stdin(const std::string& text) {
     std::size_t done = 0;

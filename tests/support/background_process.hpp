@@ -4,9 +4,7 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,10 +23,6 @@ public:
     pid_t pid() const { return pid_; }
     std::string out() const;
     std::string err() const;
-
-    // Polls until `done` holds or the time is up; true when it held.
-    static bool wait_until(const std::function<bool()>& done,
-                           std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     // Writes all of `text` to the child's stdin; false when the pipe is closed or broken.
     bool write_stdin(const std::string& text);

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/spawn_support.hpp"
+#include "support/test_support.hpp"
 
 namespace kestrin::test {
 
@@ -45,24 +46,10 @@ int spawn_daemon(const std::vector<std::string>& argv, const std::vector<std::st
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
 
-    // "NAME=value" sets a variable, a bare "NAME" removes it.
-    auto key = [](const std::string& e) { return e.substr(0, e.find('=')); };
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        bool replaced = false;
-        for (const auto& a : env_add)
-            if (key(entry) == key(a)) replaced = true;
-        if (!replaced) env.push_back(entry);
-    }
-    for (const auto& a : env_add)
-        if (a.find('=') != std::string::npos) env.push_back(a);
-    std::vector<char*> envp, args;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    auto env = child_environment(env_add);
     std::vector<std::string> argv_copy = argv;
-    for (auto& s : argv_copy) args.push_back(s.data());
-    args.push_back(nullptr);
+    const auto envp = c_strings(env);
+    const auto args = c_strings(argv_copy);
 
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &fa, &attr, args.data(), envp.data());
@@ -157,19 +144,18 @@ KeyringSession::KeyringSession() {
     try {
         bus_pid_ = spawn_daemon({"dbus-daemon", "--config-file=" + dir_ + "/bus.conf", "--nofork", "--nopidfile"}, {},
                                 dir_ + "/dbus.log", "");
+        // One 10 s limit for both daemons.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!name_has_owner(address_, "org.freedesktop.DBus")) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the session bus did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        auto owned_in_time = [&](const char* name) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            return wait_until([&] { return name_has_owner(address_, name); }, left);
+        };
+        if (!owned_in_time("org.freedesktop.DBus")) throw std::runtime_error("the session bus did not start");
         keyring_pid_ = spawn_daemon({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
                                     {"DBUS_SESSION_BUS_ADDRESS=" + address_, "XDG_RUNTIME_DIR=" + runtime,
                                      "XDG_DATA_HOME=" + data, "HOME=" + home, "DISPLAY"},
                                     dir_ + "/keyring.log", kTestPassword);
-        while (!name_has_owner(address_, "org.freedesktop.secrets")) {
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the keyring daemon did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (!owned_in_time("org.freedesktop.secrets")) throw std::runtime_error("the keyring daemon did not start");
     } catch (...) {
         stop();
         throw;

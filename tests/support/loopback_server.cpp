@@ -10,6 +10,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "support/spawn_support.hpp"
 #include "support/test_support.hpp"
 
 extern char** environ;
@@ -24,9 +25,7 @@ LoopbackServer::LoopbackServer(const std::filesystem::path& script, const std::v
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     std::vector<std::string> argv = {system_python(), "-u", script.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargs;
-    for (auto& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
+    const auto cargs = c_strings(argv);
     const int rc = ::posix_spawn(&pid_, cargs[0], &fa, nullptr, cargs.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);

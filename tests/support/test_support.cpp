@@ -1,20 +1,49 @@
 #include "support/test_support.hpp"
 
+#include "support/spawn_support.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "crypto/encoding.hpp"
 
 extern char** environ;
 
 namespace kestrin::test {
+
+std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
+    auto key_of = [](const std::string& s) { return s.substr(0, s.find('=')); };
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& c : changes)
+            if (key_of(c) == key_of(entry)) replaced = true;
+        if (!replaced) out.push_back(entry);
+    }
+    for (const auto& c : changes)
+        if (c.find('=') != std::string::npos) out.push_back(c);
+    return out;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kestrin-test-XXXXXX").string();
@@ -67,30 +96,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
     posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
 
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool overridden = false;
-        for (const auto& x : env)
-            if (entry.substr(0, entry.find('=') + 1) == x.substr(0, x.find('=') + 1)) overridden = true;
-        if (!overridden) env_strings.push_back(entry);
-    }
-    for (const auto& x : env)
-        if (x.find('=') != std::string::npos) env_strings.push_back(x);
-    // A bare "NAME" (no '=') removes that variable.
-    std::vector<std::string> filtered;
-    for (const auto& s : env_strings) {
-        bool removed = false;
-        for (const auto& x : env)
-            if (x.find('=') == std::string::npos && s.rfind(x + "=", 0) == 0) removed = true;
-        if (!removed) filtered.push_back(s);
-    }
-    std::vector<char*> envp, args;
-    for (auto& s : filtered) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    auto env_strings = child_environment(env);
     std::vector<std::string> argv_copy = argv;
-    for (auto& s : argv_copy) args.push_back(s.data());
-    args.push_back(nullptr);
+    const auto envp = c_strings(env_strings);
+    const auto args = c_strings(argv_copy);
 
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data());
@@ -150,6 +159,69 @@ ProcessResult run_python(const std::string& code, const std::vector<std::string>
     std::vector<std::string> argv = {system_python(), "-c", code};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv);
+}
+
+ProcessResult run_python_script(const std::filesystem::path& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {system_python(), (test_source_dir() / script).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_process(argv);
+}
+
+bool python_ed25519_verifies(const std::string& public_hex, const std::string& message,
+                             const std::string& signature_hex) {
+    auto r = run_python(
+        "import hashlib, sys\n"
+        "from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey\n"
+        "pk = Ed25519PublicKey.from_public_bytes(bytes.fromhex(sys.argv[1]))\n"
+        "pk.verify(bytes.fromhex(sys.argv[3]), hashlib.sha256(bytes.fromhex(sys.argv[2])).digest())\n",
+        {public_hex, hex_encode(reinterpret_cast<const unsigned char*>(message.data()), message.size()), signature_hex});
+    return r.status == 0;
+}
+
+std::string python_sha256(const std::filesystem::path& file) {
+    auto r = run_python("import hashlib, sys\nprint(hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())",
+                        {file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
+}
+
+const std::filesystem::path& test_models_dir() {
+    static TempDir dir;
+    return dir.path();
+}
+
+std::filesystem::path test_model(const std::string& spec) {
+    const std::filesystem::path dir = test_models_dir() / spec;
+    const std::filesystem::path p = dir / (spec.substr(0, spec.find('=')) + ".onnx");
+    if (!std::filesystem::exists(p)) {
+        auto r = run_python_script("analysis/make_models.py", {dir.string(), spec});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    return p;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<std::string> json_keys(const Json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+std::vector<Json> read_json_lines(const std::filesystem::path& path) {
+    std::vector<Json> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) out.push_back(Json::parse(line));
+    return out;
 }
 
 }  // namespace kestrin::test

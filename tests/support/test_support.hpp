@@ -1,10 +1,14 @@
 #pragma once
 // Shared helpers for the tests: temporary folders, environment overrides, child processes.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "lib/json.hpp"
 
 namespace kestrin::test {
 
@@ -43,7 +47,8 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
-// Runs argv (no shell) with optional extra environment entries "K=V"; stdin is /dev/null.
+// Runs argv (no shell) with environment changes ("K=V" sets, a bare "K" removes); stdin is a
+// pipe fed `stdin_text`.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                           const std::string& stdin_text = "");
 
@@ -51,8 +56,42 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
 inline const char* system_python() { return KESTRIN_SYSTEM_PYTHON; }
 inline std::filesystem::path test_source_dir() { return KESTRIN_TEST_DIR; }
 inline std::filesystem::path build_dir() { return KESTRIN_BUILD_DIR; }
+inline std::string kestrin_call_path() { return (build_dir() / "kestrin-call").string(); }
 
 // Runs a Python snippet with Debian's interpreter; extra args follow as sys.argv[1:].
 ProcessResult run_python(const std::string& code, const std::vector<std::string>& args = {});
+// Runs the script at `script` (relative to tests/) with Debian's interpreter.
+ProcessResult run_python_script(const std::filesystem::path& script, const std::vector<std::string>& args = {});
+
+// Ed25519 over the SHA-256 of `message`, checked by Python's cryptography.
+bool python_ed25519_verifies(const std::string& public_hex, const std::string& message,
+                             const std::string& signature_hex);
+// SHA-256 of a file by Python's hashlib, not by our own code.
+std::string python_sha256(const std::filesystem::path& file);
+
+// The folder of the test models, made once per process and removed when it exits.
+const std::filesystem::path& test_models_dir();
+// A test model of tests/analysis/make_models.py, made on first use; one folder per spec, so the
+// same name with other values is another model.
+std::filesystem::path test_model(const std::string& spec);
+
+// The display text of the E that `f` throws, or "(no error)".
+template <typename E>
+std::string error_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.display();
+    }
+    return "(no error)";
+}
+
+// Polls until `done` holds or the time is up; true when it held.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// The keys of a JSON object, in order.
+std::vector<std::string> json_keys(const Json& object);
+// The JSON values of a file of JSON lines; empty lines are skipped.
+std::vector<Json> read_json_lines(const std::filesystem::path& path);
 
 }  // namespace kestrin::test

@@ -23,12 +23,6 @@ const std::vector<std::string> kStateKeys = {
     "analysisFailed", "effectiveVerdict", "disclosureSet", "selectedPlatform", "stampedPath",
     "auditShortId", "analysisVerdict",  "analysisModel"};
 
-std::vector<std::string> keys_of(const Json& j) {
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    return keys;
-}
-
 Json args_json(std::initializer_list<std::pair<const char*, Json>> items) {
     Json a = Json::object();
     for (const auto& [k, v] : items) a[k] = v;
@@ -40,7 +34,7 @@ Json args_json(std::initializer_list<std::pair<const char*, Json>> items) {
 class Session {
 public:
     Session(const fs::path& data, const fs::path& logs)
-        : proc_({(test::build_dir() / "kestrin-call").string(), "--session"},
+        : proc_({test::kestrin_call_path(), "--session"},
                 {"XDG_DATA_HOME=" + data.string()}, logs) {}
     ~Session() {
         proc_.close_stdin();
@@ -54,7 +48,7 @@ public:
     // The reply line of call `seq`: {"seq", "ok", "value"|"error"}.
     Json wait(int seq) {
         Json found;
-        const bool got = test::BackgroundProcess::wait_until(
+        const bool got = test::wait_until(
             [&] {
                 for (const auto& line : lines()) {
                     Json j = Json::parse(line);
@@ -97,29 +91,18 @@ private:
 
 class WorkflowCommandsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        models_ = new TempDir();
-        auto r = test::run_process({test::system_python(), (test::test_source_dir() / "analysis" / "make_models.py").string(),
-                                    models_->path().string(), "const_cf=0", "const_ruvo=0,3"});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    static void TearDownTestSuite() {
-        delete models_;
-        models_ = nullptr;
-    }
-
     void install_image_models() {
         const fs::path dir = data_.path() / "eu.kestrin.app" / "models" / "image-check";
         fs::create_directories(dir);
-        fs::copy_file(models_->path() / "const_cf.onnx", dir / "cf.int8.onnx");
-        fs::copy_file(models_->path() / "const_ruvo.onnx", dir / "vav.int8.onnx");
+        fs::copy_file(test::test_model("const_cf=0"), dir / "cf.int8.onnx");
+        fs::copy_file(test::test_model("const_ruvo=0,3"), dir / "vav.int8.onnx");
     }
 
     // A small PNG made by Pillow.
     fs::path picture(const std::string& name, int seed = 1) {
         const fs::path path = files_ / name;
-        auto r = test::run_process({test::system_python(), (test::test_source_dir() / "analysis" / "image_fixtures.py").string(),
-                                    "picture", path.string(), "64", "48", std::to_string(seed)});
+        auto r = test::run_python_script("analysis/image_fixtures.py",
+                                         {"picture", path.string(), "64", "48", std::to_string(seed)});
         EXPECT_EQ(r.status, 0) << r.err;
         return path;
     }
@@ -136,18 +119,16 @@ protected:
     }
     static Json id_args(const Json& id) { return args_json({{"workflowId", id}}); }
 
-    static TempDir* models_;
     TempDir data_, files_, logs_;
     int sessions_ = 0;
 };
-TempDir* WorkflowCommandsTest::models_ = nullptr;
 
 TEST_F(WorkflowCommandsTest, StartAnalysesAndStopsAtTheDeclaration) {
     install_image_models();
     const fs::path png = picture("PHOTO.PNG");
     Session s = session();
     const Json st = s.ok("workflow_start", start_args(png));
-    EXPECT_EQ(keys_of(st), kStateKeys);
+    EXPECT_EQ(test::json_keys(st), kStateKeys);
     EXPECT_EQ(st["filePath"], png.string());
     EXPECT_EQ(st["currentStep"], "attest");
     EXPECT_EQ(json::dump(st["steps"]),
@@ -184,7 +165,7 @@ TEST_F(WorkflowCommandsTest, MissingModelFailsTheAnalysisButNotTheFlow) {
     const fs::path png = picture("a.png");
     Session s = session();
     const Json st = s.ok("workflow_start", start_args(png));
-    EXPECT_EQ(keys_of(st), kStateKeys);
+    EXPECT_EQ(test::json_keys(st), kStateKeys);
     const std::string reason = st["steps"]["analyze"]["reason"];
     EXPECT_EQ(st["steps"]["analyze"]["state"], "failed");
     EXPECT_EQ(reason.rfind("analysis failed: ", 0), 0u) << reason;
@@ -273,7 +254,7 @@ TEST_F(WorkflowDeclarationTest, ConfirmThenChooseAPlatform) {
     EXPECT_EQ(s.error("workflow_stamp", id_args(id)), "internal error: step not yet reached: stamp");
 
     const Json st = s.ok("workflow_submit_attestation", submit_args(id, "confirm", nullptr));
-    EXPECT_EQ(keys_of(st), kStateKeys);
+    EXPECT_EQ(test::json_keys(st), kStateKeys);
     EXPECT_EQ(st["currentStep"], "disclose");
     EXPECT_EQ(st["steps"]["attest"]["state"], "complete");
     EXPECT_EQ(st["steps"]["disclose"]["state"], "inProgress");
@@ -426,7 +407,7 @@ TEST_F(WorkflowStampTest, StampedCopiesAreWrittenLoggedAndReadable) {
         const std::size_t before = s.ok("get_audit_entries", Json::object()).size();
 
         const Json st = s.ok("workflow_stamp", id_args(id));
-        EXPECT_EQ(keys_of(st), kStateKeys);
+        EXPECT_EQ(test::json_keys(st), kStateKeys);
         EXPECT_EQ(json::dump(st["steps"]["stamp"]), "{\"state\":\"complete\"}");
         EXPECT_EQ(st["currentStep"], "publishPrep");
         EXPECT_EQ(st["steps"]["publishPrep"]["state"], "inProgress");
