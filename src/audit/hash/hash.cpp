@@ -32,7 +32,7 @@ std::string finish_hex(EVP_MD_CTX* ctx) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     EVP_DigestFinal_ex(ctx, md, &len);
-    return to_hex(md, len);
+    return hex_encode(md, len);
 }
 
 void put_i64_le(EVP_MD_CTX* ctx, std::int64_t v) {
@@ -46,13 +46,11 @@ void put_text(EVP_MD_CTX* ctx, const std::string& s) { EVP_DigestUpdate(ctx, s.d
 
 }  // namespace
 
-std::string to_hex(const unsigned char* data, std::size_t size) { return hex_encode(data, size); }
-
 std::string sha256_hex(std::string_view bytes) {
     unsigned char md[32];
     unsigned int len = 0;
     EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-    return to_hex(md, len);
+    return hex_encode(md, len);
 }
 
 std::string hash_file(const std::filesystem::path& path) {

@@ -12,7 +12,6 @@ namespace kestrin {
 struct AuditEntry;
 enum class FileType;
 
-std::string to_hex(const unsigned char* data, std::size_t size);
 std::string sha256_hex(std::string_view bytes);
 
 // Streamed SHA-256 of a regular file (links followed) in 64 KiB reads, as 64 lower-case hex

@@ -5,9 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include <openssl/rand.h>
-
-#include "audit/hash/hash.hpp"
+#include "crypto/encoding.hpp"
+#include "crypto/random.hpp"
 #include "platform/paths.hpp"
 #include "platform/shell/shell_internal.hpp"
 #include "platform/webview/permissions.hpp"
@@ -20,9 +19,8 @@ Options g_options;
 Shell* g_shell = nullptr;
 
 std::string random_token() {
-    unsigned char bytes[24];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for the bridge token");
-    return to_hex(bytes, sizeof bytes);
+    const std::string bytes = random_bytes(24);
+    return hex_encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // --- the application's scheme -------------------------------------------------------------
