@@ -6,8 +6,16 @@ find_program(KESTRIN_NPM npm REQUIRED)
 set(KESTRIN_UI_DIR "${CMAKE_SOURCE_DIR}/ui")
 set(KESTRIN_UI_DIST "${CMAKE_BINARY_DIR}/ui-dist")
 set(KESTRIN_UI_STAMP "${CMAKE_BINARY_DIR}/ui-dist.stamp")
-file(GLOB_RECURSE KESTRIN_UI_INPUTS CONFIGURE_DEPENDS
-  ${KESTRIN_UI_DIR}/api/* ${KESTRIN_UI_DIR}/shell/* ${KESTRIN_UI_DIR}/styles/* ${KESTRIN_UI_DIR}/public/*)
+# Every source folder of the front end, without its packages and build output.
+file(GLOB KESTRIN_UI_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${KESTRIN_UI_DIR}/*)
+set(KESTRIN_UI_INPUTS)
+foreach(dir ${KESTRIN_UI_DIRS})
+  get_filename_component(name ${dir} NAME)
+  if(IS_DIRECTORY ${dir} AND NOT name MATCHES "^(node_modules|dist)$")
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*)
+    list(APPEND KESTRIN_UI_INPUTS ${files})
+  endif()
+endforeach()
 list(APPEND KESTRIN_UI_INPUTS
   ${KESTRIN_UI_DIR}/index.html ${KESTRIN_UI_DIR}/main.tsx ${KESTRIN_UI_DIR}/package-lock.json
   ${KESTRIN_UI_DIR}/vite.config.ts ${KESTRIN_UI_DIR}/tailwind.config.ts ${KESTRIN_UI_DIR}/postcss.config.js

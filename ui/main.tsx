@@ -1,8 +1,11 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { App } from './shell/App';
+import { applyLook, readLook } from './settings/look';
+import { AppRoot } from './shell/AppRoot';
 import './styles/index.css';
+
+applyLook(readLook());
 
 // Files reach the front end only through the shell's drag-and-drop events: the webview must
 // never open or navigate to a dropped file.
@@ -10,6 +13,6 @@ for (const type of ['dragover', 'drop'] as const) window.addEventListener(type, 
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <AppRoot />
   </StrictMode>,
 );

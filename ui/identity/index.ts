@@ -1,0 +1,3 @@
+export { IdentityModal, shortKey } from './IdentityModal';
+export { RecoveryPhraseGrid } from './RecoveryPhraseGrid';
+export { useIdentityGate, type IdentityGate } from './identityGate';
