@@ -22,7 +22,7 @@ describe('open dialog', () => {
   let app;
   let photo;
   before(async () => {
-    home = new Home();
+    home = new Home().settle();
     const dir = join(home.dir, 'pictures');
     mkdirSync(dir);
     photo = join(dir, 'Holiday Photo.JPG');

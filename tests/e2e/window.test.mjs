@@ -15,7 +15,7 @@ describe('main window', () => {
   let home;
   let app;
   before(async () => {
-    home = new Home();
+    home = new Home().settle();
     app = await App.start(home);
   });
   after(async () => {
@@ -28,8 +28,8 @@ describe('main window', () => {
     assert.equal(await s.execute('return document.title'), TITLE);
     assert.equal(await s.execute('return location.origin'), 'app://localhost');
     assert.equal(await s.execute('return isSecureContext'), true);
-    const heading = await s.find('h1');
-    assert.equal(await s.text(heading), 'Kestrin LUMET');
+    const name = await s.find('.appbar-name');
+    assert.equal(await s.text(name), 'Kestrin LUMET');
     assert.equal(s.capabilities.browserName, TITLE);
     assert.equal(s.capabilities.browserVersion, '1.1.2');
   });
@@ -160,7 +160,5 @@ describe('main window', () => {
     execFileSync('import', ['-window', app.windowId(), file]);
     const png = (await import('node:fs')).readFileSync(file);
     assert.equal(png.subarray(1, 4).toString(), 'PNG');
-    const page = await app.session.cmd('GET', '/screenshot');
-    writeFileSync(join(ARTIFACTS, 'main-page.png'), Buffer.from(page, 'base64'));
   });
 });

@@ -3,6 +3,8 @@
 //   kestrin-call --session     → reads "NAME JSON" lines from stdin and runs them in one process;
 //                                writes one line per call as it finishes:
 //                                {"seq":N,"ok":true,"value":…} or {"seq":N,"ok":false,"error":…}.
+//   kestrin-call --list-commands → the command table as JSON, in table order, without opening the
+//                                data folder: [{"name":…,"args":[key,…]},…].
 
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "lib/app.hpp"
+#include "lib/commands/registry.hpp"
 #include "lib/json.hpp"
 
 namespace {
@@ -61,12 +64,30 @@ int run_session(kestrin::Dispatcher& dispatcher) {
     return 0;
 }
 
+int list_commands() {
+    const kestrin::CommandTable commands = kestrin::CommandTable::standard();
+    kestrin::Json table = kestrin::Json::array();
+    for (const auto& spec : commands.specs()) {
+        kestrin::Json keys = kestrin::Json::array();
+        for (const auto& arg : spec.args) keys.push_back(arg.key);
+        kestrin::Json command = kestrin::Json::object();
+        command["name"] = spec.name;
+        command["args"] = std::move(keys);
+        table.push_back(std::move(command));
+    }
+    std::cout << kestrin::json::dump(table) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--list-commands") return list_commands();
     const bool session = argc == 2 && std::string(argv[1]) == "--session";
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: kestrin-call NAME ['JSON arguments'] | kestrin-call --session\n");
+        std::fprintf(stderr,
+                     "usage: kestrin-call NAME ['JSON arguments'] | kestrin-call --session | "
+                     "kestrin-call --list-commands\n");
         return 2;
     }
     std::optional<kestrin::Json> args;

@@ -5,12 +5,16 @@ import { execFileSync } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { after, before } from 'node:test';
 
 import { Driver, sleep } from './webdriver.mjs';
 
 export const APP = process.env.KESTRIN_APP;
 if (!APP) throw new Error('KESTRIN_APP must name the application binary');
 export const TITLE = 'Kestrin LUMET';
+export const TOOLS = process.env.KESTRIN_E2E_TOOLS;
 
 const OPENED_TYPES = [
   'x-scheme-handler/http',
@@ -22,6 +26,7 @@ const OPENED_TYPES = [
 
 export class Home {
   constructor() {
+    this.extraEnv = {};
     this.dir = mkdtempSync(join(tmpdir(), 'kestrin-e2e-'));
     this.data = join(this.dir, 'data');
     this.config = join(this.dir, 'config');
@@ -54,7 +59,24 @@ export class Home {
       GSETTINGS_BACKEND: 'memory',
       NO_AT_BRIDGE: '1',
       WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+      // outside services point at a closed loopback port unless a test serves them
+      KESTRIN_UPDATE_BASE: 'http://127.0.0.1:9/',
+      KESTRIN_NETWORK_BASE: 'http://127.0.0.1:9/',
+      KESTRIN_DOWNLOAD_BASE: 'http://127.0.0.1:9/',
+      ...this.extraEnv,
     };
+  }
+
+  // Runs a command against this home's data folder without the window (kestrin-call).
+  call(name, args = {}) {
+    const out = execFileSync(join(TOOLS, 'kestrin-call'), [name, JSON.stringify(args)], { env: this.env(), encoding: 'utf8' });
+    return JSON.parse(out);
+  }
+
+  // A home whose person has seen the welcome, so the window starts at its views.
+  settle() {
+    this.call('set_app_setting', { key: 'onboarding.welcome_seen', value: 'true' });
+    return this;
   }
 
   // What the fake default program was asked to open, one argument a line.
@@ -117,4 +139,91 @@ export class App {
     await this.driver.stop();
     await sleep(100);
   }
+}
+
+// Saves a screenshot of the real window (its X pixels) as NAME.png into
+// $KESTRIN_E2E_SCREENSHOTS; without that variable nothing is saved.
+export function saveScreenshot(app, name) {
+  const dir = process.env.KESTRIN_E2E_SCREENSHOTS;
+  if (!dir) return null;
+  mkdirSync(dir, { recursive: true });
+  const file = join(dir, `${name}.png`);
+  execFileSync('import', ['-window', app.windowId(), file]);
+  return file;
+}
+
+const REPO = fileURLToPath(new URL('../../..', import.meta.url));
+const PYTHON = '/usr/bin/python3';
+
+// Installs small test models (tests/analysis/make_models.py specs) where the application
+// looks for its detectors: { cf: 'const_cf=-3', vav: 'const_ruvo=3,-3', audio: 'audio_const=2,-2' }.
+export function installModels(home, specs) {
+  const models = join(home.data, 'eu.kestrin.app', 'models');
+  const made = mkdtempSync(join(home.dir, 'models-'));
+  const places = { cf: 'image-check/cf.int8.onnx', vav: 'image-check/vav.int8.onnx', audio: 'deepfake-audio-detection/model.onnx' };
+  for (const [slot, spec] of Object.entries(specs)) {
+    execFileSync(PYTHON, [join(REPO, 'tests', 'analysis', 'make_models.py'), made, spec]);
+    const target = join(models, places[slot]);
+    mkdirSync(join(target, '..'), { recursive: true });
+    execFileSync('cp', [join(made, `${spec.split('=')[0]}.onnx`), target]);
+  }
+}
+
+// A Secret Service (gnome-keyring) on the tests' session bus, unlocked, so the window can
+// create a signing identity. Returns a function that stops it.
+export async function startKeyring(home) {
+  const runtime = join(home.dir, 'keyring-runtime');
+  mkdirSync(runtime, { recursive: true, mode: 0o700 });
+  const { spawn } = await import('node:child_process');
+  const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+    env: { ...process.env, XDG_RUNTIME_DIR: runtime, HOME: home.dir, XDG_DATA_HOME: join(home.dir, 'keyring-data') },
+    stdio: ['pipe', 'ignore', 'ignore'],
+    detached: true,
+  });
+  daemon.stdin.end('kestrin-test-keyring');
+  const owned = () => {
+    try {
+      const out = execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
+        'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'], { encoding: 'utf8' });
+      return /boolean true/.test(out);
+    } catch {
+      return false;
+    }
+  };
+  const end = Date.now() + 10000;
+  while (!owned()) {
+    if (Date.now() > end) {
+      process.kill(-daemon.pid, 'SIGKILL');
+      throw new Error('the keyring daemon did not start');
+    }
+    await sleep(100);
+  }
+  return () => {
+    try {
+      process.kill(-daemon.pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  };
+}
+
+// One window for a test suite, in a settled home: `prepare(home, stops)` readies the home before
+// the window starts (models, servers — push their stop functions onto `stops`), `start` starts
+// the window (App.start unless given), `ready(app)` waits for what the tests begin with. The
+// window, then what prepare started, then the home are removed after the suite.
+export function windowSuite({ prepare, start = (home) => App.start(home), ready } = {}) {
+  const suite = { home: null, app: null };
+  const stops = [];
+  before(async () => {
+    suite.home = new Home().settle();
+    await prepare?.(suite.home, stops);
+    suite.app = await start(suite.home);
+    await ready?.(suite.app);
+  });
+  after(async () => {
+    await suite.app?.stop();
+    for (const stop of stops.reverse()) await stop();
+    suite.home?.remove();
+  });
+  return suite;
 }

@@ -17,9 +17,11 @@ export async function freePort() {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A driver command that hangs fails after a minute instead of holding the test.
 async function request(base, method, path, body) {
   const res = await fetch(base + path, {
     method,
+    signal: AbortSignal.timeout(60000),
     headers: body === undefined ? {} : { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -75,7 +77,8 @@ export class Driver {
   }
 
   async stop() {
-    if (this.proc.exitCode !== null) return;
+    // a driver ended by a signal has no exit code, only a signal code
+    if (this.proc.exitCode !== null || this.proc.signalCode !== null) return;
     const exited = new Promise((r) => this.proc.once('exit', r));
     this.proc.kill('SIGTERM');
     const t = setTimeout(() => this.proc.kill('SIGKILL'), 5000);
@@ -122,6 +125,11 @@ export class Session {
 
   click(element) {
     return this.cmd('POST', `/element/${element}/click`, {});
+  }
+
+  // Types text into an element as key presses.
+  type(element, text) {
+    return this.cmd('POST', `/element/${element}/value`, { text });
   }
 
   async text(element) {
