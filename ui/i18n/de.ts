@@ -206,7 +206,7 @@ export const de = {
   identity: {
     modalTitle: 'Erstellen Sie Ihre kryptografische Identität',
     modalBody:
-      'Kestrin signiert Ihre Prüfberichte mit einem kryptografischen Schlüssel. Daran ist zu erkennen, dass die Berichte mit Ihrem Schlüssel erstellt und seitdem nicht verändert wurden. Der Schlüssel liegt nur auf diesem Gerät – er wird nie übertragen.',
+      'Kestrin signiert Ihre Erklärungen, Stempel und Berichte mit einem kryptografischen Schlüssel. Daran ist zu erkennen, dass sie mit Ihrem Schlüssel erstellt und seitdem nicht verändert wurden. Der geheime Schlüssel liegt nur auf diesem Gerät – er wird nie übertragen.',
     modalWarning:
       'Die Wiederherstellungsphrase aus 12 Wörtern unten ist die einzige Möglichkeit, Ihren Schlüssel wiederherzustellen, wenn dieses Gerät verloren geht. Schreiben Sie sie auf und bewahren Sie sie an einem sicheren Ort auf.',
     generateButton: 'Identität erstellen',
@@ -489,7 +489,7 @@ export const de = {
   setup: {
     title: 'KI-Prüfung einrichten',
     intro:
-      'Die KI-Prüfung braucht einige Komponenten: KI-Modelle und ein kleines Medienwerkzeug. LUMET lädt sie einmalig aus unserem Speicher, von Hugging Face und von GitHub herunter. Es sind freie, offene Komponenten anderer Autoren unter deren eigenen Lizenzen. Danach läuft die Prüfung offline. Ihre Dateien werden nirgendwohin gesendet; nur die Download-Anfrage verlässt dieses Gerät.',
+      'Die KI-Prüfung braucht einige Komponenten: KI-Modelle und ein kleines Medienwerkzeug. LUMET lädt sie einmalig von unserem Download-Server herunter. Es sind freie, offene Komponenten anderer Autoren unter deren eigenen Lizenzen. Danach läuft die Prüfung offline. Ihre Dateien werden nirgendwohin gesendet; nur die Download-Anfrage verlässt dieses Gerät.',
     button: 'KI-Prüfung einrichten: einmaliger kostenloser Download, bis zu etwa {size}',
     diskFree: '{free} frei auf diesem Laufwerk',
     item: {

@@ -208,7 +208,7 @@ export const es = {
   identity: {
     modalTitle: 'Crea tu identidad criptográfica',
     modalBody:
-      'Kestrin usa una clave criptográfica para firmar tus informes de auditoría. Así se ve que los informes se hicieron con tu clave y no se han modificado desde entonces. La clave solo está en este dispositivo — nunca se envía a ningún sitio.',
+      'Kestrin usa una clave criptográfica para firmar tus declaraciones, tus archivos sellados y tus informes. Así se ve que se hicieron con tu clave y no se han modificado desde entonces. La clave secreta solo está en este dispositivo — nunca se envía a ningún sitio.',
     modalWarning:
       'La frase de recuperación de 12 palabras de abajo es la única forma de recuperar tu clave si pierdes este dispositivo. Anótala y guárdala en un lugar seguro.',
     generateButton: 'Generar identidad',
@@ -487,7 +487,7 @@ export const es = {
   setup: {
     title: 'Configurar la comprobación de IA',
     intro:
-      'La comprobación de IA necesita algunos componentes: modelos de IA y una pequeña herramienta multimedia. LUMET los descarga una sola vez de nuestro almacenamiento, de Hugging Face y de GitHub. Son componentes gratuitos y abiertos de otros autores, con sus propias licencias. Después, la comprobación funciona sin conexión. Tus archivos no se envían a ningún sitio; solo la solicitud de descarga sale de este dispositivo.',
+      'La comprobación de IA necesita algunos componentes: modelos de IA y una pequeña herramienta multimedia. LUMET los descarga una sola vez de nuestro servidor de descargas. Son componentes gratuitos y abiertos de otros autores, con sus propias licencias. Después, la comprobación funciona sin conexión. Tus archivos no se envían a ningún sitio; solo la solicitud de descarga sale de este dispositivo.',
     button: 'Configurar la comprobación de IA: descarga gratuita y única, de hasta unos {size}',
     diskFree: '{free} libres en esta unidad',
     item: {

@@ -206,7 +206,7 @@ export const fr = {
   identity: {
     modalTitle: 'Créez votre identité cryptographique',
     modalBody:
-      'Kestrin utilise une clé cryptographique pour signer vos rapports d’audit. Cela montre que les rapports ont été établis avec votre clé et n’ont pas été modifiés depuis. La clé reste uniquement sur cet appareil — elle n’est jamais transmise.',
+      'Kestrin utilise une clé cryptographique pour signer vos déclarations, vos fichiers estampillés et vos rapports. Cela montre qu’ils ont été établis avec votre clé et n’ont pas été modifiés depuis. La clé secrète reste uniquement sur cet appareil — elle n’est jamais transmise.',
     modalWarning:
       'La phrase de récupération de 12 mots ci-dessous est le seul moyen de récupérer votre clé si cet appareil est perdu. Notez-la et conservez-la en lieu sûr.',
     generateButton: 'Générer l’identité',
@@ -487,7 +487,7 @@ export const fr = {
   setup: {
     title: 'Configurer le contrôle IA',
     intro:
-      'Le contrôle IA a besoin de quelques composants : des modèles d’IA et un petit outil multimédia. LUMET les télécharge une seule fois depuis notre stockage, depuis Hugging Face et depuis GitHub. Ce sont des composants libres et ouverts d’autres auteurs, sous leurs propres licences. Ensuite, le contrôle fonctionne hors ligne. Vos fichiers ne sont envoyés nulle part ; seule la demande de téléchargement quitte cet appareil.',
+      'Le contrôle IA a besoin de quelques composants : des modèles d’IA et un petit outil multimédia. LUMET les télécharge une seule fois depuis notre serveur de téléchargement. Ce sont des composants libres et ouverts d’autres auteurs, sous leurs propres licences. Ensuite, le contrôle fonctionne hors ligne. Vos fichiers ne sont envoyés nulle part ; seule la demande de téléchargement quitte cet appareil.',
     button: 'Configurer le contrôle IA : téléchargement unique et gratuit, jusqu’à environ {size}',
     diskFree: '{free} libres sur ce disque',
     item: {

@@ -208,7 +208,7 @@ export const it = {
   identity: {
     modalTitle: 'Crea la tua identità crittografica',
     modalBody:
-      'Kestrin usa una chiave crittografica per firmare i tuoi report di audit. Così si vede che i report sono stati creati con la tua chiave e non sono stati modificati da allora. La chiave resta solo su questo dispositivo — non viene mai trasmessa altrove.',
+      'Kestrin usa una chiave crittografica per firmare le tue dichiarazioni, i file timbrati e i report. Così si vede che sono stati creati con la tua chiave e non sono stati modificati da allora. La chiave segreta resta solo su questo dispositivo — non viene mai trasmessa altrove.',
     modalWarning:
       "La frase di recupero di 12 parole qui sotto è l'unico modo per recuperare la chiave se perdi questo dispositivo. Scrivila e conservala in un posto sicuro.",
     generateButton: "Genera l'identità",
@@ -487,7 +487,7 @@ export const it = {
   setup: {
     title: 'Configura il controllo IA',
     intro:
-      'Il controllo IA ha bisogno di alcuni componenti: modelli di IA e un piccolo strumento multimediale. LUMET li scarica una sola volta dal nostro spazio di archiviazione, da Hugging Face e da GitHub. Sono componenti gratuiti e aperti di altri autori, con le loro licenze. Dopo, il controllo funziona offline. I tuoi file non vengono inviati da nessuna parte; solo la richiesta di download lascia questo dispositivo.',
+      'Il controllo IA ha bisogno di alcuni componenti: modelli di IA e un piccolo strumento multimediale. LUMET li scarica una sola volta dal nostro server di download. Sono componenti gratuiti e aperti di altri autori, con le loro licenze. Dopo, il controllo funziona offline. I tuoi file non vengono inviati da nessuna parte; solo la richiesta di download lascia questo dispositivo.',
     button: 'Configura il controllo IA: download gratuito una tantum, fino a circa {size}',
     diskFree: '{free} liberi su questa unità',
     item: {
