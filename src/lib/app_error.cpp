@@ -2,7 +2,20 @@
 
 #include <cstring>
 
+#include "audit/hash/hash.hpp"
+
 namespace kestrin {
+
+std::string echo_untrusted(std::string_view text) {
+    std::size_t at = 0;
+    for (std::size_t chars = 0; at < text.size(); ++chars) {
+        if (chars == kEchoMaxChars) return std::string(text.substr(0, at)) + "\xe2\x80\xa6";
+        std::size_t len = 1;
+        if (!utf8_scalar_at(text, at, len)) len = 1;
+        at += len;
+    }
+    return std::string(text);
+}
 
 namespace {
 

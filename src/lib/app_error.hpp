@@ -2,13 +2,21 @@
 // The application error: one variant per failure kind, each with a display text that
 // is also the error string sent to the front end.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace kestrin {
+
+// Outside input (a path, a server's reply, a name a caller gave) as an error text shows it:
+// whole up to kEchoMaxChars characters, else its first kEchoMaxChars and "…". A character is a
+// well-formed UTF-8 sequence or one byte of a malformed one; no sequence is cut apart.
+inline constexpr std::size_t kEchoMaxChars = 300;
+std::string echo_untrusted(std::string_view text);
 
 class AppError : public std::exception {
 public:
@@ -30,11 +38,12 @@ public:
     static AppError database(std::string message, int code, int extended_code);
     // A single-row query that found nothing.
     static AppError database_no_rows();
-    static AppError file_not_found(std::string detail) { return {Kind::FileNotFound, std::move(detail)}; }
+    // The path is shown as echo_untrusted gives it.
+    static AppError file_not_found(std::string_view path) { return {Kind::FileNotFound, echo_untrusted(path)}; }
     static AppError invalid_file_type(std::string detail) { return {Kind::InvalidFileType, std::move(detail)}; }
     static AppError hash_chain_broken(std::int64_t id);
     static AppError watcher(std::string detail) { return {Kind::Watcher, std::move(detail)}; }
-    static AppError model_not_found(std::string detail) { return {Kind::ModelNotFound, std::move(detail)}; }
+    static AppError model_not_found(std::string_view path) { return {Kind::ModelNotFound, echo_untrusted(path)}; }
     static AppError analysis_failed(std::string detail) { return {Kind::AnalysisFailed, std::move(detail)}; }
     static AppError network(std::string detail) { return {Kind::Network, std::move(detail)}; }
     static AppError internal(std::string detail) { return {Kind::Internal, std::move(detail)}; }

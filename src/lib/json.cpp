@@ -174,10 +174,21 @@ std::string dump_pretty(const Json& value) {
 }
 
 std::optional<Json> parse_strict(std::string_view text, int max_depth) {
+    Refusal why{};
+    return parse_strict(text, why, max_depth);
+}
+
+std::optional<Json> parse_strict(std::string_view text, Refusal& why, int max_depth) {
     std::vector<std::vector<std::string>> keys;
-    // A refusal throws, which ends the parse.
+    bool repeated = false;
+    bool too_deep = false;
+    // Too deep a nesting throws, which ends the parse; a repeated key is noted and the parse goes
+    // on, so that a text that is no JSON at all is told apart.
     auto cb = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {
-        if (depth > max_depth) throw std::runtime_error("nesting too deep");
+        if (depth > max_depth) {
+            too_deep = true;
+            throw std::runtime_error("nesting too deep");
+        }
         switch (event) {
             case Json::parse_event_t::object_start: keys.emplace_back(); break;
             case Json::parse_event_t::object_end:
@@ -187,7 +198,7 @@ std::optional<Json> parse_strict(std::string_view text, int max_depth) {
                 if (keys.empty()) break;
                 const auto& k = parsed.get_ref<const std::string&>();
                 for (const auto& seen : keys.back())
-                    if (seen == k) throw std::runtime_error("duplicate key");
+                    if (seen == k) repeated = true;
                 keys.back().push_back(k);
                 break;
             }
@@ -195,13 +206,25 @@ std::optional<Json> parse_strict(std::string_view text, int max_depth) {
         }
         return true;
     };
+    std::optional<Json> out;
     try {
         Json v = Json::parse(text.begin(), text.end(), cb, true, false);
-        if (v.is_discarded()) return std::nullopt;
-        return v;
+        if (!v.is_discarded()) out = std::move(v);
     } catch (...) {
+    }
+    if (too_deep) {
+        why = Refusal::TooDeep;
         return std::nullopt;
     }
+    if (!out) {
+        why = Refusal::NotJson;
+        return std::nullopt;
+    }
+    if (repeated) {
+        why = Refusal::DuplicateKey;
+        return std::nullopt;
+    }
+    return out;
 }
 
 }  // namespace kestrin::json

@@ -28,6 +28,11 @@ std::string format_f32(float value);
 // object and nesting deeper than max_depth. Gives nullopt on any failure.
 std::optional<Json> parse_strict(std::string_view text, int max_depth = kDefaultMaxDepth);
 
+// Why parse_strict refused a text. A text that is not JSON is NotJson even when it repeats a
+// key before its fault; one that nests too deep is TooDeep whatever follows.
+enum class Refusal { NotJson, DuplicateKey, TooDeep };
+std::optional<Json> parse_strict(std::string_view text, Refusal& why, int max_depth = kDefaultMaxDepth);
+
 // A float member widened to the JSON value the writer formats as a 32-bit value.
 inline Json f32(float v) { return Json(static_cast<double>(v)); }
 

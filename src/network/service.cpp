@@ -82,7 +82,7 @@ Json success_fields(const std::optional<std::string>& text, std::string_view rea
 AppError too_many_requests() { return AppError::network("Too many requests. Please try again later."); }
 
 AppError network_returned(int status, std::string_view body) {
-    return AppError::network("Network returned " + std::to_string(status) + ": " + std::string(body));
+    return AppError::network("Network returned " + std::to_string(status) + ": " + echo_untrusted(body));
 }
 
 }  // namespace kestrin::network

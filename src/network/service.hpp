@@ -52,6 +52,6 @@ Json success_fields(const std::optional<std::string>& text, std::string_view rea
 
 // The Network errors of a refused request.
 AppError too_many_requests();                              // status 429
-AppError network_returned(int status, std::string_view body);  // any other unexpected status
+AppError network_returned(int status, std::string_view body);  // any other unexpected status, body as echoed
 
 }  // namespace kestrin::network

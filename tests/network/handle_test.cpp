@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RuleCase>& p) { return std::string(p.param.name); });
 
 const std::string kOldUrl = "https://verify.kestrin.eu/@old-one";
+const std::string kDots = "\xe2\x80\xa6";
 
 struct ClaimCase {
     const char* name;
@@ -99,6 +100,12 @@ TEST_P(ClaimStatus, ReplyAndSettings) {
 
 const std::string kNew = R"({"handle":"new-name","url":"https://verify.kestrin.eu/@new-name","claimed_at":"2026-03-01T12:34:56Z"})";
 const std::string kNewUrl = "https://verify.kestrin.eu/@new-name";
+const std::string kOtherHandle = "internal error: unexpected response: field handle is not the handle asked for";
+
+// A claim reply naming `handle` (written into the JSON text as it is).
+std::string claim_reply(const std::string& handle) {
+    return R"({"handle":")" + handle + R"(","url":"https://verify.kestrin.eu/@new-name","claimed_at":"t"})";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Service, ClaimStatus,
@@ -108,9 +115,29 @@ INSTANTIATE_TEST_SUITE_P(
                   body_step(201, R"(["new-name","https://verify.kestrin.eu/@new-name","2026-03-01T12:34:56Z"])"), true,
                   kNew, "new-name", kNewUrl},
         ClaimCase{"service_changes_the_form",
-                  body_step(200, R"({"claimed_at":"t","url":"https://verify.kestrin.eu/@newname","handle":"newname","n":1})"),
-                  true, R"({"handle":"newname","url":"https://verify.kestrin.eu/@newname","claimed_at":"t"})", "newname",
-                  "https://verify.kestrin.eu/@newname"},
+                  body_step(200, R"({"claimed_at":"t","url":"https://verify.kestrin.eu/@newname",)"
+                                 R"("handle":"new-name","n":1})"),
+                  true, R"({"handle":"new-name","url":"https://verify.kestrin.eu/@newname","claimed_at":"t"})",
+                  "new-name", "https://verify.kestrin.eu/@newname"},
+        ClaimCase{"service_changes_the_handle",
+                  body_step(200, R"({"claimed_at":"t","url":"https://verify.kestrin.eu/@newname",)"
+                                 R"("handle":"newname","n":1})"),
+                  false, kOtherHandle, "old-one", kOldUrl},
+        ClaimCase{"handle_of_3037_characters", body_step(200, claim_reply(std::string(3037, 'a'))), false, kOtherHandle,
+                  "old-one", kOldUrl},
+        ClaimCase{"handle_in_capitals", body_step(200, claim_reply("NEW-NAME")), false, kOtherHandle, "old-one",
+                  kOldUrl},
+        ClaimCase{"handle_with_trailing_blank", body_step(200, claim_reply("new-name ")), false, kOtherHandle,
+                  "old-one", kOldUrl},
+        ClaimCase{"handle_with_nul_inside", body_step(200, claim_reply(R"(new-name\u0000x)")), false,
+                  kOtherHandle, "old-one", kOldUrl},
+        ClaimCase{"empty_handle", body_step(200, claim_reply("")), false, kOtherHandle, "old-one", kOldUrl},
+        ClaimCase{"positional_other_handle",
+                  body_step(201, R"(["old-one","https://verify.kestrin.eu/@old-one","2026-03-01T12:34:56Z"])"), false,
+                  kOtherHandle, "old-one", kOldUrl},
+        ClaimCase{"handle_not_text",
+                  body_step(200, R"({"handle":1,"url":"https://verify.kestrin.eu/@x","claimed_at":"t"})"), false,
+                  "internal error: unexpected response: field handle is not a string", "old-one", kOldUrl},
         ClaimCase{"accepted_202", body_step(202, "queued"), false, "network error: Network returned 202: queued",
                   "old-one", kOldUrl},
         ClaimCase{"no_content_204", body_step(204, ""), false, "network error: Network returned 204: ", "old-one",
@@ -134,6 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "network error: Too many requests. Please try again later.", "old-one", kOldUrl},
         ClaimCase{"server_error_500", body_step(500, "oops"), false, "network error: Network returned 500: oops",
                   "old-one", kOldUrl},
+        ClaimCase{"error_page_of_300_characters", body_step(500, std::string(300, 'x')), false,
+                  "network error: Network returned 500: " + std::string(300, 'x'), "old-one", kOldUrl},
+        ClaimCase{"error_page_of_60_kb", body_step(500, std::string(60'000, 'x')), false,
+                  "network error: Network returned 500: " + std::string(300, 'x') + kDots, "old-one", kOldUrl},
+        ClaimCase{"error_page_of_two_byte_characters", body_step(502, repeat("\xd0\x96", 30'000)), false,
+                  "network error: Network returned 502: " + repeat("\xd0\x96", 300) + kDots, "old-one", kOldUrl},
+        ClaimCase{"error_page_of_1_mb_is_past_the_read_cap", body_step(500, std::string(1u << 20, 'x')), false,
+                  "network error: Network returned 500: ", "old-one", kOldUrl},
         ClaimCase{"no_reply", Json{{"close", true}}, false, "network error: Could not reach the network: ...",
                   "old-one", kOldUrl}),
     [](const ::testing::TestParamInfo<ClaimCase>& p) { return std::string(p.param.name); });

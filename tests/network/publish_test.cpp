@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "network error: Network returned 503: down for maintenance", ""},
         PublishCase{"error_body_over_the_cap", body_step(500, std::string(70'000, 'e')), false,
                     "network error: Network returned 500: ", ""},
+        PublishCase{"error_body_under_the_cap_is_cut", body_step(500, std::string(65'000, 'e')), false,
+                    "network error: Network returned 500: " + std::string(300, 'e') + "\xe2\x80\xa6", ""},
         PublishCase{"no_reply", Json{{"close", true}}, false, "network error: Could not reach the network: ...", ""}),
     [](const ::testing::TestParamInfo<PublishCase>& p) { return std::string(p.param.name); });
 

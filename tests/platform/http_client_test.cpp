@@ -43,6 +43,23 @@ TEST(HttpAddresses, PlainHttpOnlyToLoopback) {
     }
 }
 
+// A refused address (a redirect target comes from the server) is shown cut to 300 characters.
+TEST(HttpAddresses, RefusalShowsTheAddressCut) {
+    const std::string dots = "\xe2\x80\xa6";
+    struct Case {
+        std::string url, refusal;
+    };
+    const std::string path(1u << 20, 'p');
+    const Case cases[] = {
+        {"http://downloads.kestrin.eu/" + path,
+         "plain HTTP is only allowed to loopback hosts: http://downloads.kestrin.eu/" + std::string(272, 'p') + dots},
+        {"http://downloads.kestrin.eu/x",
+         "plain HTTP is only allowed to loopback hosts: http://downloads.kestrin.eu/x"},
+        {"not a url " + path, "invalid URL: not a url " + std::string(290, 'p') + dots},
+    };
+    for (const auto& c : cases) EXPECT_EQ(http::url_refusal(c.url).value_or("(allowed)"), c.refusal);
+}
+
 class HttpServer {
 public:
     explicit HttpServer(bool tls) {

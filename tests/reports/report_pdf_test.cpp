@@ -69,8 +69,20 @@ protected:
     }
 };
 
+// The fonts pdffonts lists, by name without the subset tag.
+std::vector<std::string> font_names(const std::filesystem::path& pdf) {
+    std::istringstream lines(test::pdf_fonts(pdf));
+    std::vector<std::string> names;
+    std::string line;
+    static const std::regex row(R"(^[A-Z]{6}\+(\S+)\s)");
+    std::smatch m;
+    while (std::getline(lines, line))
+        if (std::regex_search(line, m, row)) names.push_back(m.str(1));
+    return names;
+}
+
 // Checks the file with the tools and gives its number of pages.
-std::size_t expect_tools_accept(const std::filesystem::path& pdf, std::string_view title) {
+std::size_t expect_tools_accept(const std::filesystem::path& pdf, std::string_view title, int font_count = 3) {
     SCOPED_TRACE(pdf.filename().string());
     const auto check = test::qpdf_check(pdf);
     EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -87,7 +99,7 @@ std::size_t expect_tools_accept(const std::filesystem::path& pdf, std::string_vi
         ++rows;
         EXPECT_TRUE(std::regex_match(line, row)) << line;
     }
-    EXPECT_EQ(rows, 3) << fonts;
+    EXPECT_EQ(rows, font_count) << fonts;
 
     const std::string info = test::pdf_info(pdf);
     EXPECT_NE(info.find("Title:           " + std::string(title) + "\n"), std::string::npos) << info;
@@ -307,11 +319,48 @@ TEST_F(ReportPdf, AwkwardTextStillGivesAValidFile) {
     std::vector<Attestation> atts = {
         test::sample_attestation(K::Annotate, 1, "reason ) ( \\ \xE2\x80\x94 ok", std::string(64, 'e'))};
     const Saved s = entry("fr", e, atts, "awkward.pdf");
-    expect_tools_accept(s.path, report_label("fr", "doc_title_entry"));
+    // The emoji and the stand-in for the broken byte come from DejaVu Sans, the CJK from Droid.
+    expect_tools_accept(s.path, report_label("fr", "doc_title_entry"), 5);
     const std::string text = test::pdf_text(s.path);
     EXPECT_NE(text.find("a (b) \\c) ((.jpg"), std::string::npos) << text;
     EXPECT_NE(text.find("reason ) ( \\ \xE2\x80\x94 ok"), std::string::npos) << text;
     EXPECT_EQ(test::check_signature(s.path)["valid"], true);
+}
+
+// Characters that Inter lacks are drawn from DejaVu Sans, else Droid Sans Fallback, each embedded
+// only when used; one that no font has is drawn as Inter's .notdef, which reads back as a blank.
+TEST_F(ReportPdf, CharactersInterLacksComeFromTheFallbackFonts) {
+    const std::vector<std::string> kOwn = {"Inter-Regular", "Inter-SemiBold", "LiberationMono"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = kOwn;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::string file_name;
+        std::vector<std::string> fonts;
+        std::string text;  // what pdftotext gives back of the file name
+    };
+    const Case cases[] = {
+        {"snowman_cjk_cyrillic", "snow\u2603-\u4e2d\u6587-\u0500\u0501.png", with({"DejaVuSans", "DroidSansFallback"}),
+         "snow\u2603-\u4e2d\u6587-\u0500\u0501.png"},
+        {"snowman", "\u2603.png", with({"DejaVuSans"}), "\u2603.png"},
+        {"korean", "\ud55c\uae00.png", with({"DroidSansFallback"}), "\ud55c\uae00.png"},
+        {"in_no_font", "a\u0526b.png", kOwn, "a b.png"},
+        {"inter_has_them", "\u0416\u00e9\u20ac.png", kOwn, "\u0416\u00e9\u20ac.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Saved s = entry("en", test::sample_entry(1, FileType::Image, c.file_name, true), {},
+                              std::string("fallback-") + c.name + ".pdf");
+        keep(s);
+        expect_tools_accept(s.path, report_label("en", "doc_title_entry"), static_cast<int>(c.fonts.size()));
+        EXPECT_EQ(font_names(s.path), c.fonts) << test::pdf_fonts(s.path);
+        const std::string text = test::squeezed_text(s.path);
+        EXPECT_NE(text.find(test::squeeze(report_label("en", "l_file")) + " " + c.text), std::string::npos) << text;
+        EXPECT_EQ(test::check_signature(s.path)["valid"], true);
+    }
 }
 
 }  // namespace

@@ -66,8 +66,64 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"not_json_is_verbatim", "<html>maintenance</html>", "deb", "="},
         SelectCase{"array_root_is_verbatim", R"([{"platforms":{"linux-x86_64":{"url":"https://a/b"}}}])",
                    std::nullopt, "="},
-        SelectCase{"platforms_not_an_object", R"({"platforms":["linux-x86_64"]})", std::nullopt, "="}),
+        SelectCase{"platforms_not_an_object", R"({"platforms":["linux-x86_64"]})", std::nullopt, "="},
+        SelectCase{"own_plain_http_entry_is_dropped", R"({"version":"2","windows":{"url":"http://dl.example/a"}})",
+                   std::nullopt, R"({"version":"2"})"},
+        SelectCase{"own_entry_beside_unusable_platform_entry_is_dropped",
+                   R"({ "windows": {"url": "file:///etc/passwd"},)"
+                   R"( "platforms": {"linux-x86_64": {"url": "http://a/b"}} })",
+                   "deb", R"({"platforms":{"linux-x86_64":{"url":"http://a/b"}}})"},
+        SelectCase{"own_https_entry_is_not_ours_either", R"({"windows":{"url":"https://dl.example/w.msi"},"v":1})",
+                   std::nullopt, R"({"v":1})"},
+        SelectCase{"windows_key_below_the_root_is_passed_through",
+                   R"({"notes":{"windows":{"url":"http://dl.example/a"}}})", std::nullopt, "="},
+        SelectCase{"repeated_key_before_a_syntax_error_is_verbatim", R"({"a":1,"a":2)", std::nullopt, "="}),
     [](const ::testing::TestParamInfo<SelectCase>& p) { return std::string(p.param.name); });
+
+struct RefuseCase {
+    const char* name;
+    std::string manifest;
+    const char* error;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefuseCase& c) { return os << c.name; }
+
+class RefuseManifest : public ::testing::TestWithParam<RefuseCase> {};
+
+// Another JSON reader could take either of two keys; such a manifest is refused whole.
+TEST_P(RefuseManifest, Throws) {
+    const RefuseCase& c = GetParam();
+    for (const auto& kind : {std::optional<std::string>("deb"), std::optional<std::string>()}) {
+        try {
+            const std::string got = select_update_platform(c.manifest, kind);
+            ADD_FAILURE() << "accepted: " << got;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+}
+
+const std::string kNested = std::string(200, '[') + std::string(200, ']');
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifests, RefuseManifest,
+    ::testing::Values(
+        RefuseCase{"platforms_given_twice",
+                   R"({"platforms":{"linux-x86_64":)" + kPlain +
+                       R"(},"platforms":{"linux-x86_64":{"url":"file:///etc/passwd"}}})",
+                   "duplicate-key"},
+        RefuseCase{"url_given_twice_in_the_entry",
+                   R"({"platforms":{"linux-x86_64":{"url":"https://a/b","url":"file:///etc/passwd"}}})",
+                   "duplicate-key"},
+        RefuseCase{"platform_key_given_twice",
+                   R"({"platforms":{"linux-x86_64-deb":)" + kDeb + R"(,"linux-x86_64-deb":)" + kPlain + "}}",
+                   "duplicate-key"},
+        RefuseCase{"own_entry_given_twice", R"({"windows":{"url":"https://a/b"},"windows":{"url":"http://a/b"}})",
+                   "duplicate-key"},
+        RefuseCase{"repeat_deep_in_an_unused_key", R"({"notes":[{"x":{"a":1,"b":2,"a":1}}],"platforms":{}})",
+                   "duplicate-key"},
+        RefuseCase{"nested_too_deep", R"({"windows":{"url":"http://a/b"},"pad":)" + kNested + "}", "too-deep"}),
+    [](const ::testing::TestParamInfo<RefuseCase>& p) { return std::string(p.param.name); });
 
 // A JSON object of exactly n bytes.
 std::string manifest_of_size(std::size_t n) {
@@ -124,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         FetchCase{"valid_utf8_not_json", "Wartung \xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", {"full"}, true, "="},
         FetchCase{"not_modified", "{}", {"status:304"}, false, "http-304"},
         FetchCase{"server_error", "{}", {"status:500"}, false, "http-500"},
-        FetchCase{"created_is_success", "{}", {"status:201"}, true, ""}),
+        FetchCase{"created_is_success", "{}", {"status:201"}, true, ""},
+        FetchCase{"repeated_key", R"({"version":"2","version":"3"})", {"full"}, false, "duplicate-key"}),
     [](const ::testing::TestParamInfo<FetchCase>& p) { return std::string(p.param.name); });
 
 TEST(FetchManifestLimits, StalledServerFailsAtTheTimeLimit) {

@@ -139,7 +139,7 @@ void set_media_tool_time_limit(std::chrono::milliseconds limit) { g_time_limit_m
 std::string failure_detail(std::string_view stderr_text) {
     const auto lines = lines_of(stderr_text);
     if (lines.empty()) return "unknown error";
-    return lines.back();
+    return echo_untrusted(lines.back());
 }
 
 std::optional<float> parse_probe_output(std::string_view stdout_text) {

@@ -53,7 +53,7 @@ void decode_audio(const std::filesystem::path& audio, const std::filesystem::pat
 std::vector<std::filesystem::path> next_png_frame(const std::filesystem::path& dir);
 
 // Helpers of the above, exposed for tests.
-// The last line of a tool's standard error, or "unknown error".
+// The last line of a tool's standard error as echo_untrusted shows it, or "unknown error".
 std::string failure_detail(std::string_view stderr_text);
 // Seconds from FFmpeg's standard error ("  Duration: 00:01:05.50, start: ...").
 float duration_from_ffmpeg_output(std::string_view stderr_text);

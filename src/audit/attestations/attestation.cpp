@@ -43,7 +43,7 @@ Attestation attestation_from_row(const Statement& st) {
         if (!reason) throw AppError::database("Invalid column type", 0, 0);
     }
     auto kind = parse_attestation_kind(*kind_text);
-    if (!kind) throw AppError::internal("unknown attestation kind: " + *kind_text);
+    if (!kind) throw AppError::internal("unknown attestation kind: " + echo_untrusted(*kind_text));
     Attestation a;
     a.id = st.column_int64(0);
     a.linked_entry_id = st.column_int64(1);
@@ -260,7 +260,7 @@ CreatedAttestation create_attestation(SharedDb& shared, std::int64_t entry_id, A
 CreatedAttestation create_attestation(SharedDb& db, std::int64_t entry_id, std::string_view kind_text,
                                       const std::optional<std::string>& reason, const AttestationRules& rules) {
     auto kind = parse_attestation_kind(kind_text);
-    if (!kind) throw AppError::internal("unknown attestation kind: " + std::string(kind_text));
+    if (!kind) throw AppError::internal("unknown attestation kind: " + echo_untrusted(kind_text));
     return create_attestation(db, entry_id, *kind, reason, rules);
 }
 

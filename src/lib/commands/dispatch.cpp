@@ -31,6 +31,6 @@ Reply Dispatcher::call(const std::string& name, const Json& args) {
     return future.get();
 }
 
-std::string command_not_found_text(const std::string& name) { return "command " + name + " not found"; }
+std::string command_not_found_text(const std::string& name) { return "command " + echo_untrusted(name) + " not found"; }
 
 }  // namespace kestrin

@@ -150,7 +150,7 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         }
         if (!valid(a.type, v))
             return "invalid args `" + std::string(a.key) + "` for command `" + spec.name + "`: expected " +
-                   type_text(a.type) + ", got " + json::dump(*v);
+                   type_text(a.type) + ", got " + echo_untrusted(json::dump(*v));
     }
     return std::nullopt;
 }

@@ -12,7 +12,8 @@ void register_preview_commands(CommandTable& t) {
         return file_preview_to_json(file_preview(*c.state, arg_text(a, "filePath")));
     });
     t.bind("reveal_in_folder", [](const CommandContext&, const Json& a) {
-        if (auto error = platform::reveal_in_file_manager(arg_text(a, "path"))) throw ErrorReply(*error);
+        if (auto error = platform::reveal_in_file_manager(arg_text(a, "path")))
+            throw ErrorReply(echo_untrusted(*error));
         return Json(nullptr);
     });
 }

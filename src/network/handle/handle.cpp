@@ -60,6 +60,10 @@ Json claim_handle(SharedDb& db, const std::string& handle, const network::Servic
                                               {{"handle", network::FieldType::Text},
                                                {"url", network::FieldType::Text},
                                                {"claimed_at", network::FieldType::Text}});
+        // The service confirms the claim; it does not choose the name.
+        const std::string& claimed = result["handle"].get_ref<const std::string&>();
+        if (claimed != handle || validate_handle(claimed))
+            throw AppError::internal("unexpected response: field handle is not the handle asked for");
         try {
             db.with([&](AuditDb& d) {
                 set_setting(d, "claimed_handle", result["handle"].get<std::string>());

@@ -23,7 +23,9 @@ std::string handle_claim_body(std::string_view handle, std::string_view public_k
                               std::string_view signature_hex);
 
 // Validates, signs and sends the claim; on success stores claimed_handle and
-// claimed_handle_url and gives the ClaimResult {handle, url, claimed_at}. Failures are AppError.
+// claimed_handle_url and gives the ClaimResult {handle, url, claimed_at}. A success reply whose
+// handle is not the one asked for is "unexpected response" and nothing is stored. Failures are
+// AppError.
 Json claim_handle(SharedDb& db, const std::string& handle, const network::ServiceConfig& service);
 
 }  // namespace kestrin

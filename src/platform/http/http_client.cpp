@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "lib/app_error.hpp"
+
 namespace kestrin::http {
 
 namespace {
@@ -79,13 +81,13 @@ bool is_loopback_host(std::string_view host) {
 
 std::optional<std::string> url_refusal(std::string_view url) {
     auto parts = parse_url(url);
-    if (!parts) return "invalid URL: " + std::string(url);
+    if (!parts) return "invalid URL: " + echo_untrusted(url);
     if (parts->scheme == "https") return std::nullopt;
     if (parts->scheme == "http") {
         if (is_loopback_host(parts->host)) return std::nullopt;
-        return "plain HTTP is only allowed to loopback hosts: " + std::string(url);
+        return "plain HTTP is only allowed to loopback hosts: " + echo_untrusted(url);
     }
-    return "URL scheme not allowed: " + parts->scheme;
+    return "URL scheme not allowed: " + echo_untrusted(parts->scheme);
 }
 
 bool is_https_url(std::string_view url) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "lib/app_error.hpp"
+
 namespace kestrin::reports {
 
 namespace {
@@ -16,7 +18,7 @@ std::string unexpected(const Json& v) {
     if (v.is_number_unsigned()) return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
     if (v.is_number_integer()) return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
     if (v.is_number_float()) return "floating point `" + json::dump(v) + "`";
-    if (v.is_string()) return "string " + json::dump(v);
+    if (v.is_string()) return "string " + echo_untrusted(json::dump(v));
     if (v.is_array()) return "sequence";
     return "map";
 }
@@ -54,7 +56,7 @@ std::optional<std::string> read_file_type(const Json& v, std::optional<FileType>
             out = *t;
             return std::nullopt;
         }
-        return "unknown variant `" + v.get<std::string>() +
+        return "unknown variant `" + echo_untrusted(v.get_ref<const std::string&>()) +
                "`, expected one of `image`, `audio`, `video`, `other`, `assessment`, `stamp`, `attestation`";
     }
     if (v.is_number_integer()) {
@@ -74,7 +76,7 @@ std::variant<Tag, std::string> read_tag(const Json& v) {
     const auto& s = v.get_ref<const std::string&>();
     if (s == "singleEntry") return Tag::SingleEntry;
     if (s == "range") return Tag::Range;
-    return "unknown variant `" + s + "`, expected `singleEntry` or `range`";
+    return "unknown variant `" + echo_untrusted(s) + "`, expected `singleEntry` or `range`";
 }
 
 // Reads the fields of a variant from `get(i)` (the i-th field in declaration order, or null

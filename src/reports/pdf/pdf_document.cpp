@@ -134,6 +134,8 @@ std::string flate_compress(std::string_view bytes) {
 struct Document::FontEntry {
     std::string name;
     std::unique_ptr<TrueTypeFont> font;
+    bool on_demand = false;         // embedded only when it draws some glyph
+    std::vector<FontId> fallbacks;  // for the characters it lacks
     std::set<std::uint32_t> glyphs;                // used and reserved
     std::map<std::uint32_t, char32_t> to_unicode;  // first code point seen per glyph
     std::set<std::uint32_t> embedded;              // the glyphs of the last saved subset
@@ -159,6 +161,25 @@ FontId Document::add_truetype_font(std::span<const unsigned char> bytes, std::st
     entry->font = std::make_unique<TrueTypeFont>(bytes);
     fonts_.push_back(std::move(entry));
     return fonts_.size() - 1;
+}
+
+FontId Document::add_fallback_font(std::span<const unsigned char> bytes, std::string name) {
+    const FontId id = add_truetype_font(bytes, std::move(name));
+    fonts_[id]->on_demand = true;
+    return id;
+}
+
+void Document::set_fallbacks(FontId font, std::vector<FontId> fallbacks) {
+    for (FontId f : fallbacks) (void)fonts_.at(f);
+    fonts_.at(font)->fallbacks = std::move(fallbacks);
+}
+
+std::pair<FontId, std::uint32_t> Document::resolve(FontId font, char32_t cp) const {
+    const FontEntry& f = *fonts_.at(font);
+    if (const std::uint32_t gid = f.font->glyph(cp)) return {font, gid};
+    for (FontId other : f.fallbacks)
+        if (const std::uint32_t gid = fonts_[other]->font->glyph(cp)) return {other, gid};
+    return {font, 0};
 }
 
 ImageId Document::add_png_image(std::span<const unsigned char> png) {
@@ -199,10 +220,10 @@ ImageId Document::add_png_image(std::span<const unsigned char> png) {
 }
 
 void Document::reserve_text(FontId id, std::string_view text) {
-    FontEntry& f = *fonts_.at(id);
     for (char32_t cp : decode_utf8(text)) {
         cp = printable(cp);
-        f.use(f.font->glyph(cp), cp);
+        const auto [font, gid] = resolve(id, cp);
+        fonts_[font]->use(gid, cp);
     }
 }
 
@@ -233,12 +254,19 @@ std::string Document::content_stream(const PageOps& ops, bool check_subset) cons
             points(poly->points);
             s += "h f\n";
         } else if (auto* t = std::get_if<TextRun>(&op)) {
-            FontEntry& fe = *fonts_.at(t->font);
-            s += "BT /F" + std::to_string(t->font + 1) + " " + num(t->size) + " Tf " + num(t->at.x) + " " +
-                 num(t->at.y) + " Td <";
-            for (char32_t cp : decode_utf8(t->text)) {
+            const std::u32string cps = decode_utf8(t->text);
+            // Each change of font ends the shown string and sets the next font where it stopped.
+            FontId current = cps.empty() ? t->font : resolve(t->font, printable(cps[0])).first;
+            auto select = [&](FontId id) { return "/F" + std::to_string(id + 1) + " " + num(t->size) + " Tf"; };
+            s += "BT " + select(current) + " " + num(t->at.x) + " " + num(t->at.y) + " Td <";
+            for (char32_t cp : cps) {
                 cp = printable(cp);
-                const std::uint32_t gid = fe.font->glyph(cp);
+                const auto [font, gid] = resolve(t->font, cp);
+                if (font != current) {
+                    s += "> Tj " + select(font) + " <";
+                    current = font;
+                }
+                FontEntry& fe = *fonts_[font];
                 if (check_subset) {
                     if (!fe.embedded.count(gid))
                         throw std::logic_error("text outside the embedded subset of font " + fe.name);
@@ -276,8 +304,13 @@ SavedPdf Document::save() {
     L.info = 3;
     L.resources = 4;
     int next = 5;
+    // A stand-in font that draws nothing is left out; the others are written even when unused.
     std::vector<int> font_base, image_obj, smask_obj;
-    for (std::size_t i = 0; i < fonts_.size(); ++i) font_base.push_back(next), next += 5;
+    for (const auto& f : fonts_) {
+        const bool written = !f->on_demand || !f->glyphs.empty();
+        font_base.push_back(written ? next : 0);
+        if (written) next += 5;
+    }
     for (const auto& im : images_) {
         image_obj.push_back(next++);
         smask_obj.push_back(im->alpha_flate.empty() ? 0 : next++);
@@ -303,13 +336,14 @@ SavedPdf Document::save() {
     w.object(3, info + " >>");
     std::string res = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
     for (std::size_t i = 0; i < fonts_.size(); ++i)
-        res += " /F" + std::to_string(i + 1) + " " + std::to_string(font_base[i]) + " 0 R";
+        if (font_base[i] != 0) res += " /F" + std::to_string(i + 1) + " " + std::to_string(font_base[i]) + " 0 R";
     res += " >> /XObject <<";
     for (std::size_t i = 0; i < images_.size(); ++i)
         res += " /Im" + std::to_string(i + 1) + " " + std::to_string(image_obj[i]) + " 0 R";
     w.object(4, res + " >> >>");
 
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        if (font_base[i] == 0) continue;
         FontEntry& f = *fonts_[i];
         const FontMetrics& m = f.font->metrics();
         f.glyphs.insert(0);

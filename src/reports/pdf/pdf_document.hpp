@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -91,6 +92,12 @@ public:
     // Registers a TrueType font under the PostScript name the file gives it. The bytes must
     // outlive the document. Throws std::runtime_error for bytes that are no usable font.
     FontId add_truetype_font(std::span<const unsigned char> bytes, std::string name);
+    // The same for a font that draws only what other fonts lack (set_fallbacks): it is embedded
+    // only when it draws some glyph.
+    FontId add_fallback_font(std::span<const unsigned char> bytes, std::string name);
+    // A character that `font` has no glyph for is drawn with the first of `fallbacks` that has
+    // one; a character that none of them has is drawn as the .notdef glyph of `font`.
+    void set_fallbacks(FontId font, std::vector<FontId> fallbacks);
     // Decodes a PNG (any colour type; 16-bit reduced to 8). Throws std::runtime_error.
     ImageId add_png_image(std::span<const unsigned char> png);
 
@@ -111,6 +118,8 @@ private:
     struct FontEntry;
     struct ImageEntry;
 
+    // The font and glyph that draw `cp` in text set in `font`.
+    std::pair<FontId, std::uint32_t> resolve(FontId font, char32_t cp) const;
     std::string content_stream(const PageOps& ops, bool check_subset) const;
     std::string page_dict(const SavedLayout& layout, const std::string& contents) const;
 

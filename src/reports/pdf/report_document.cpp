@@ -31,6 +31,13 @@ ReportContext new_report_document(pdf::Document& doc, std::string_view language)
                         [&] { return doc.add_truetype_font(resources::inter_semibold(), "Inter-SemiBold"); });
     ctx.mono = load("LiberationMono-Regular.ttf",
                     [&] { return doc.add_truetype_font(resources::mono(), "LiberationMono"); });
+    const pdf::FontId sans = load("DejaVuSans.ttf", [&] {
+        return doc.add_fallback_font(resources::sans_fallback(), "DejaVuSans");
+    });
+    const pdf::FontId cjk = load("DroidSansFallback.ttf", [&] {
+        return doc.add_fallback_font(resources::cjk_fallback(), "DroidSansFallback");
+    });
+    for (pdf::FontId f : {ctx.regular, ctx.semibold, ctx.mono}) doc.set_fallbacks(f, {sans, cjk});
     ctx.logo = load("logo png", [&] { return doc.add_png_image(resources::logo()); });
     ctx.language = std::string(report_language(language));
     return ctx;

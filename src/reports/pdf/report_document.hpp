@@ -18,8 +18,10 @@ struct ReportContext {
     std::string language;  // "en", "de", "fr", "it" or "es"
 };
 
-// Registers Inter Regular, Inter SemiBold, Liberation Mono and the logo. A built-in resource
-// that does not load is a defect of the program: AppError Internal naming the resource.
+// Registers Inter Regular, Inter SemiBold, Liberation Mono and the logo; what the three fonts
+// lack is drawn from DejaVu Sans, else from Droid Sans Fallback (embedded only when used). A
+// built-in resource that does not load is a defect of the program: AppError Internal naming
+// the resource.
 ReportContext new_report_document(pdf::Document& doc, std::string_view language);
 
 }  // namespace kestrin::reports

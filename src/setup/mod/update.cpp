@@ -67,7 +67,11 @@ std::optional<std::string> utf8_error(std::string_view s) {
 }
 
 std::string select_update_platform(std::string_view text, const std::optional<std::string>& installer_kind) {
-    auto doc = json::parse_strict(text);
+    json::Refusal why{};
+    auto doc = json::parse_strict(text, why);
+    // A reader that keeps the last of two keys, or that nests deeper, would see other entries.
+    if (!doc && why == json::Refusal::DuplicateKey) throw std::runtime_error("duplicate-key");
+    if (!doc && why == json::Refusal::TooDeep) throw std::runtime_error("too-deep");
     if (!doc) return std::string(text);
     static const Json null_value;
     const Json* platforms = &null_value;
@@ -78,7 +82,12 @@ std::string select_update_platform(std::string_view text, const std::optional<st
     const Json* chosen = nullptr;
     if (installer_kind) chosen = usable_entry(*platforms, std::string(kUpdatePlatformPrefix) + "-" + *installer_kind);
     if (chosen == nullptr) chosen = usable_entry(*platforms, kUpdatePlatformPrefix);
-    if (chosen == nullptr) return std::string(text);
+    if (chosen == nullptr) {
+        // Only a chosen entry is passed on under the key the front end reads.
+        if (!doc->is_object() || !doc->contains(kUpdateEntryKey)) return std::string(text);
+        doc->erase(kUpdateEntryKey);
+        return json::dump(*doc);
+    }
     Json copy = *chosen;
     (*doc)[kUpdateEntryKey] = std::move(copy);
     return json::dump(*doc);

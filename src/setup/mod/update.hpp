@@ -24,15 +24,17 @@ std::optional<std::string> installer_bundle_type();
 
 // The manifest text with `windows` set to a copy of the chosen platform entry (compact JSON),
 // or the text verbatim when it is not JSON or has no usable entry. An entry is usable when
-// its `url` is an https: address.
+// its `url` is an https: address. Without a usable entry, a `windows` key of the manifest
+// itself is removed (compact JSON). A manifest that repeats a key in any object throws
+// std::runtime_error "duplicate-key"; one nested deeper than the JSON reader's limit, "too-deep".
 std::string select_update_platform(std::string_view text, const std::optional<std::string>& installer_kind);
 
 // The manifest location: the update base followed by "/latest.json".
 std::string update_manifest_url();
 
 // One GET of the manifest and the selection above. Failures throw std::runtime_error whose
-// what() is the reply error: the client's description, "http-<status>", "too-big", or the
-// position of the first byte that is not UTF-8.
+// what() is the reply error: the client's description, "http-<status>", "too-big", the
+// position of the first byte that is not UTF-8, "duplicate-key" or "too-deep".
 std::string fetch_update_manifest(const std::string& url, const std::optional<std::string>& installer_kind,
                                   std::chrono::milliseconds time_limit = kUpdateTimeLimit);
 

@@ -99,7 +99,7 @@ std::string hex_decode(std::string_view hex, std::string& error) {
 }  // namespace
 
 StampError::StampError(Kind kind, std::string detail)
-    : kind_(kind), detail_(std::move(detail)), display_(std::string(stamp_error_prefix(kind)) + detail_) {}
+    : kind_(kind), detail_(echo_untrusted(detail)), display_(std::string(stamp_error_prefix(kind)) + detail_) {}
 
 std::optional<StampFormat> stamp_format_from_extension(std::string_view extension) {
     gchar* lower = g_utf8_strdown(extension.data(), static_cast<gssize>(extension.size()));

@@ -21,6 +21,7 @@ enum class StampFormat { Jpeg, Mp3, Mp4, Png, Wav };
 std::optional<StampFormat> stamp_format_from_extension(std::string_view extension);
 const char* stamp_format_media_type(StampFormat f);
 
+// The detail (a path, a reader's message) is kept as echo_untrusted shows it.
 class StampError : public std::exception {
 public:
     enum class Kind { UnsupportedFormat, InputNotFound, C2pa, Io, NoIdentity, NoCertificate, Key, NoAnalysis, Serialization };

@@ -71,7 +71,7 @@ WorkflowState new_workflow_state(std::string workflow_id, std::string file_path)
 }
 
 AppError workflow_not_found(const std::string& workflow_id) {
-    return AppError::internal("workflow not found: " + workflow_id);
+    return AppError::internal("workflow not found: " + echo_untrusted(workflow_id));
 }
 
 AppError step_not_reached(WorkflowStep step) {
