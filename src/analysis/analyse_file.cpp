@@ -11,17 +11,17 @@
 
 namespace kestrin {
 
-AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& path) {
+AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& path, const std::string& fingerprint) {
     switch (kind) {
         case FileType::Image: {
             const auto start = std::chrono::steady_clock::now();
-            const auto scores = analyze_image_file(*state.image_analyzer, path);
+            const auto scores = analyze_image_file(*state.image_analyzer, path, fingerprint);
             return image_analysis_result(scores, start);
         }
         case FileType::Audio:
-            return analyze_audio_file(path, *state.audio_analyzer);
+            return analyze_audio_file(path, *state.audio_analyzer, fingerprint);
         case FileType::Video:
-            return analyze_video_file(path, *state.image_analyzer);
+            return analyze_video_file(path, *state.image_analyzer, fingerprint);
         default:
             throw AppError::internal("no analyser for this kind of file");
     }

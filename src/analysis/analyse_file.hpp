@@ -10,8 +10,9 @@ namespace kestrin {
 
 struct AppState;
 
-// Analyses the file at `path` with the analyser of its kind, holding no lock of `state`.
+// Analyses the file at `path` with the analyser of its kind, holding no lock of `state`, once
+// the analyser has checked that the file still has the recorded SHA-256 `fingerprint`.
 // Throws the analyser's error (AppError or another exception) when the analysis fails.
-AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& path);
+AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& path, const std::string& fingerprint);
 
 }  // namespace kestrin

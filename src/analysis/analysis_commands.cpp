@@ -14,7 +14,7 @@ namespace {
 Json analyze_entry(AppState& state, std::int64_t entry_id, FileType kind, const char* refusal) {
     const AuditEntry entry = state.db->with([&](AuditDb& db) { return get_entry(db, entry_id); });
     if (entry.file_type != kind) throw AppError::invalid_file_type(refusal);
-    const AnalysisResult result = analyse_file(state, kind, entry.file_path);
+    const AnalysisResult result = analyse_file(state, kind, entry.file_path, entry.sha256);
     state.db->with([&](AuditDb& db) { save_analysis(db, entry_id, result); });
     return analysis_result_to_json(result);
 }

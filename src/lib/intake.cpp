@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "audit/hash/hash.hpp"
 #include "lib/previews/preview_state.hpp"
@@ -19,7 +21,17 @@ std::string unsupported_type_text(const std::optional<std::string>& extension) {
     return shown + " files aren't supported yet. Try image, audio, or video.";
 }
 
-AuditEntry record_file(AppState& state, const std::string& file_path) {
+std::string intake_path(const std::string& file_path) {
+    const std::filesystem::path given(file_path);
+    if (given.empty()) return file_path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    if (ec) throw AppError::io(ec.message(), ec.value());
+    return absolute.lexically_normal().string();
+}
+
+AuditEntry record_file(AppState& state, const std::string& given_path) {
+    const std::string file_path = intake_path(given_path);
     const std::filesystem::path path(file_path);
     auto name = file_name_of(path);
     if (!name) throw AppError::file_not_found(file_path);

@@ -11,8 +11,14 @@ namespace kestrin {
 // The "invalid file type" detail for an extension (nullopt or empty: "Unknown").
 std::string unsupported_type_text(const std::optional<std::string>& extension);
 
-// Checks a regular file of a supported kind, hashes it without the lock and appends its
-// `recorded` entry under the lock. FileNotFound, InvalidFileType, Io or Database on failure.
+// The path as it is checked, hashed and stored: made absolute against the working folder and
+// lexically normal ("." and ".." components and repeated separators resolved as text). An
+// empty path stays empty.
+std::string intake_path(const std::string& file_path);
+
+// Checks a regular file of a supported kind at intake_path(file_path), hashes it without the
+// lock and appends its `recorded` entry under the lock. FileNotFound, InvalidFileType, Io or
+// Database on failure.
 AuditEntry record_file(AppState& state, const std::string& file_path);
 
 // The scan_file body: allows previews of the path, then record_file.

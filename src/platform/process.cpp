@@ -43,7 +43,7 @@ int remaining_ms(Clock::time_point deadline) {
 
 }  // namespace
 
-ChildResult run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+ChildResult run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit, int pass_fd) {
     ChildResult result;
     if (argv.empty()) {
         result.start_error = EINVAL;
@@ -66,7 +66,9 @@ ChildResult run_child(const std::vector<std::string>& argv, std::chrono::millise
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, out_w.get(), 1);
     posix_spawn_file_actions_adddup2(&fa, err_w.get(), 2);
-    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+    // dup2 onto the same number still clears close-on-exec in the child.
+    if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&fa, pass_fd, kChildPassedFd);
+    posix_spawn_file_actions_addclosefrom_np(&fa, pass_fd >= 0 ? kChildPassedFd + 1 : 3);
 
     // Own process group, so the time limit reaches any grandchildren too; default signal
     // handling and an empty mask whatever this process has set.

@@ -22,8 +22,13 @@ struct ChildResult {
 // Each stream keeps at most this many bytes.
 inline constexpr std::size_t kChildCaptureLimit = 1 << 20;
 
+// The descriptor number a passed file has in the child.
+inline constexpr int kChildPassedFd = 3;
+
 // argv[0] is a path or a bare name looked up on PATH. Blocks until the child has ended (or
-// was killed at `limit`) and both its output streams are closed.
-ChildResult run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
+// was killed at `limit`) and both its output streams are closed. When `pass_fd` is open, the
+// child has that file as descriptor kChildPassedFd; no other descriptor of this process is
+// inherited.
+ChildResult run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit, int pass_fd = -1);
 
 }  // namespace kestrin::platform

@@ -83,6 +83,62 @@ TEST_F(CommandsTest, IntakeErrors) {
     EXPECT_EQ(ok("get_audit_count", "{}"), 0);
 }
 
+// A relative path is recorded as the absolute, lexically normal path of the file it names from
+// the caller's working folder, and that file is the one hashed; so from any other folder the
+// entry still names the file that was recorded.
+TEST_F(CommandsTest, RelativePathsAreRecordedAbsoluteAndNormal) {
+    std::filesystem::create_directories(files / "a" / "sub");
+    std::filesystem::create_directories(files / "b");
+    test::write_file(files / "a" / "pic.png", "picture a");
+    test::write_file(files / "b" / "pic.png", "picture b");
+    const std::string a = (files / "a").string(), b = (files / "b").string();
+    const struct {
+        std::string cwd, path, recorded;
+    } cases[] = {
+        {a, "pic.png", a + "/pic.png"},
+        {a, "./sub/../pic.png", a + "/pic.png"},
+        {a, "sub//..//./pic.png", a + "/pic.png"},
+        {b, "../a/pic.png", a + "/pic.png"},
+        {b, "pic.png", b + "/pic.png"},
+        {"/", a + "/sub/.././pic.png", a + "/pic.png"},
+    };
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + data.path().string()};
+    for (const auto& c : cases) {
+        auto r = test::run_process(
+            {"/usr/bin/env", "-C", c.cwd, test::kestrin_call_path(), "scan_file", Json{{"filePath", c.path}}.dump()}, env);
+        ASSERT_EQ(r.status, 0) << c.cwd << " " << c.path << ": " << r.out << r.err;
+        const Json entry = Json::parse(r.out);
+        EXPECT_EQ(entry["filePath"], c.recorded) << c.cwd << " " << c.path;
+        EXPECT_EQ(entry["fileName"], "pic.png");
+        EXPECT_EQ(entry["sha256"], test::python_sha256(c.recorded)) << c.cwd << " " << c.path;
+    }
+    auto listed = test::run_process({"/usr/bin/env", "-C", "/", test::kestrin_call_path(), "get_audit_entries", "{}"}, env);
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    const Json list = Json::parse(listed.out);
+    ASSERT_EQ(list.size(), std::size(cases));
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i]["filePath"], cases[std::size(cases) - 1 - i].recorded);
+}
+
+// A path holding a NUL is refused by every command that takes a path, before its body runs:
+// the system would end "notes.txt\0.png" at the NUL and read notes.txt.
+TEST_F(CommandsTest, PathsHoldingANulAreRefused) {
+    test::write_file(files / "notes.txt", "not a picture");
+    const std::string path = (files / "notes.txt").string() + std::string("\0.png", 5);
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {{"scan_file", "filePath"}, {"workflow_start", "filePath"}, {"file_preview", "filePath"},
+                 {"reveal_in_folder", "path"}};
+    for (const auto& c : cases) {
+        auto r = call(c.name, Json{{c.key, path}}.dump());
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, std::string("invalid args `") + c.key + "` for command `" + c.name +
+                             "`: a path cannot hold a NUL character");
+    }
+    EXPECT_EQ(ok("get_audit_count", "{}"), 0);
+}
+
 TEST_F(CommandsTest, ArgumentsAreCheckedAgainstTheSchema) {
     struct Case {
         const char* name;

@@ -125,7 +125,8 @@ TEST_F(AnalysisCommandsTest, AFailedAnalysisKeepsTheStoredOne) {
     Reply first = call("analyze_video", {{"entryId", video}});
     ASSERT_TRUE(first.ok) << json::dump(first.value);
     fs::remove(dir / "clip.mp4");
-    EXPECT_EQ(error("analyze_video", video), "analysis failed: Couldn't read media duration.");
+    // The file is opened for its fingerprint before any tool runs.
+    EXPECT_EQ(error("analyze_video", video), "io error: No such file or directory");
     EXPECT_EQ(stored(video), first.value);
 
     // Without any tool, audio fails with the missing-tool text.
@@ -134,6 +135,92 @@ TEST_F(AnalysisCommandsTest, AFailedAnalysisKeepsTheStoredOne) {
     ScopedEnv path_env("PATH", (dir / "nothing").string());
     EXPECT_EQ(error("analyze_audio", audio), std::string("analysis failed: ") + kFfmpegMissingText);
     EXPECT_EQ(stored(audio), nullptr);
+}
+
+// A file changed since it was recorded is not analysed and nothing is stored under its entry;
+// with the recorded bytes back in place the same entry is analysed.
+TEST_F(AnalysisCommandsTest, AFileChangedSinceItWasRecordedIsNotAnalysed) {
+    auto png = [&](const fs::path& out, int red) {
+        ASSERT_EQ(run_python("import sys; from PIL import Image; Image.new('RGB', (32, 24), (int(sys.argv[2]), 9, 9))"
+                             ".save(sys.argv[1])",
+                             {out.string(), std::to_string(red)})
+                      .status,
+                  0);
+    };
+    png(dir / "pic.png", 10);
+    png(dir / "other.png", 200);
+    make_tone(dir / "tone.wav", 1);
+    make_tone(dir / "other.wav", 1, "880");
+    make_clip(dir / "clip.mp4", 1);
+    make_clip(dir / "other.mp4", 1, "32x32");
+    const struct {
+        const char* command;
+        const char* file;
+        const char* other;
+        bool in_place;  // overwritten in place, else another file renamed over it
+    } cases[] = {
+        {"analyze_image", "pic.png", "other.png", true},  {"analyze_image", "pic.png", "other.png", false},
+        {"analyze_audio", "tone.wav", "other.wav", true}, {"analyze_audio", "tone.wav", "other.wav", false},
+        {"analyze_video", "clip.mp4", "other.mp4", true}, {"analyze_video", "clip.mp4", "other.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.in_place ? " in place" : " renamed over"));
+        const fs::path file = dir / c.file;
+        const std::string recorded = read_file(file);
+        const auto id = record(file);
+        if (c.in_place) {
+            write_file(file, read_file(dir / c.other));
+        } else {
+            fs::copy_file(dir / c.other, dir / "swap", fs::copy_options::overwrite_existing);
+            fs::rename(dir / "swap", file);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(error(c.command, id), "analysis failed: the file no longer has the fingerprint it was recorded with");
+        EXPECT_EQ(stored(id), nullptr);
+        write_file(file, recorded);
+        Reply r = call(c.command, {{"entryId", id}});
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(r.ok) << json::dump(r.value);
+        EXPECT_EQ(stored(id), r.value);
+    }
+    EXPECT_TRUE(work_folders().empty());
+}
+
+// The tools read the file whose fingerprint was checked: a longer medium put at the path as a
+// tool starts is not what it reads.
+TEST_F(AnalysisCommandsTest, TheToolsReadTheFileThatWasChecked) {
+    make_clip(dir / "clip.mp4", 2);
+    make_clip(dir / "long.mp4", 4);
+    make_tone(dir / "tone.wav", 6);
+    make_tone(dir / "long.wav", 12);
+    const fs::path installed = data / "eu.kestrin.app" / "ffmpeg";
+    const struct {
+        const char* command;
+        const char* tool;  // the first tool the analysis runs
+        const char* file;
+        const char* other;
+        float seconds;
+    } cases[] = {
+        {"analyze_video", "ffprobe", "clip.mp4", "long.mp4", 2.0f},
+        {"analyze_audio", "ffmpeg", "tone.wav", "long.wav", 6.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const fs::path file = dir / c.file;
+        const auto id = record(file);
+        // The stub swaps the longer medium in at the path once, then runs the real tool.
+        write_stub(installed / c.tool, "if [ -e '" + (dir / c.other).string() + "' ]; then mv '" +
+                                           (dir / c.other).string() + "' '" + file.string() + "'; fi\nexec /usr/bin/" +
+                                           c.tool + " \"$@\"\n");
+        ::testing::internal::CaptureStderr();
+        Reply r = call(c.command, {{"entryId", id}});
+        ::testing::internal::GetCapturedStderr();
+        fs::remove(installed / c.tool);
+        ASSERT_TRUE(r.ok) << json::dump(r.value);
+        EXPECT_FALSE(fs::exists(dir / c.other)) << "the stub did not run";
+        EXPECT_NEAR(r.value["metadata"]["durationSeconds"].get<double>(), c.seconds, 0.1) << r.value;
+        EXPECT_EQ(stored(id), r.value);
+    }
 }
 
 TEST_F(AnalysisCommandsTest, TheDatabaseAnswersWhileAModelRuns) {

@@ -254,6 +254,61 @@ TEST_F(ReportCommand, DeclarationsThatCannotBeReadFailTheReport) {
     EXPECT_TRUE(written().empty());
 }
 
+// A log with one unreadable page among its entries: the range report and the listing fail
+// with a database error instead of going on with the entries read before that page.
+TEST_F(ReportCommand, AnUnreadablePageFailsTheRangeReportAndTheListing) {
+    ok("generate_identity");
+    with_db([](AuditDb& db) {
+        Transaction tx(db);
+        for (int i = 0; i < 3000; ++i) {
+            const std::string name = "photo-" + std::to_string(i) + ".jpg";
+            append_chained_entry(tx, name, "/media/" + name, 2048, FileType::Image, sha256_hex(name),
+                                 EntryStatus::Recorded, std::nullopt);
+        }
+        tx.commit();
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    });
+    // In a copy of the file, garbage over the table page that holds a row in the middle.
+    std::string bytes = test::read_file(dir / "audit.db");
+    const std::size_t page_size = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    ASSERT_GE(page_size, 512u);
+    std::size_t page = 0;
+    for (std::size_t at = bytes.find("/media/photo-1500.jpg"); at != std::string::npos;
+         at = bytes.find("/media/photo-1500.jpg", at + 1)) {
+        if (bytes[at / page_size * page_size] == '\x0d') {  // a leaf page of a table
+            page = at / page_size;
+            break;
+        }
+    }
+    ASSERT_GT(page * page_size, bytes.size() / 4);
+    ASSERT_LT(page * page_size, bytes.size() * 3 / 4);
+    for (std::size_t i = 0; i < page_size; ++i) bytes[page * page_size + i] = static_cast<char>(0xa5 ^ (i * 7));
+    test::TempDir copy;
+    test::write_file(copy / "audit.db", bytes);
+    Dispatcher broken{CommandTable::with_handlers(),
+                      CommandContext{make_app_state(open_audit_db_in(copy.path())), std::make_shared<SetupRuntime>()}};
+
+    const struct {
+        const char* command;
+        Json args;
+    } cases[] = {
+        {"generate_pdf_report", {{"scope", everything()}}},
+        {"generate_pdf_report", {{"scope", {{"kind", "range"}, {"from_unix", 0}, {"to_unix", unix_seconds_now() + 3600},
+                                            {"type_filter", "image"}}}}},
+        {"get_audit_entries", {{"limit", 10000}}},
+    };
+    for (const auto& c : cases) {
+        const Reply r = broken.call(c.command, c.args);
+        const std::string reply = r.value.is_string() ? r.value.get<std::string>() : json::dump(r.value).substr(0, 200);
+        EXPECT_FALSE(r.ok) << c.command;
+        EXPECT_EQ(reply.rfind("database error: ", 0), 0u) << c.command << ": " << reply;
+    }
+    EXPECT_TRUE(written().empty());
+    // The same calls on the intact log read every entry.
+    EXPECT_EQ(ok("get_audit_entries", {{"limit", 10000}}).size(), 3000u);
+    EXPECT_NE(text(report(everything())).find("Total entries: 3000"), std::string::npos);
+}
+
 TEST_F(ReportCommand, ScopeIsReadStrictlyWithTheReadersMessage) {
     const std::string prefix = "invalid args `scope` for command `generate_pdf_report`: ";
     const struct {

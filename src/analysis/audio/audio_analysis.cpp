@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "analysis/ffmpeg/ffmpeg.hpp"
+#include "analysis/fingerprint.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/little_endian.hpp"
 #include "analysis/model_loader/model_slot.hpp"
@@ -68,10 +69,14 @@ private:
     std::uint64_t bytes_ = 0;
 };
 
-// Decodes `path` into the caller's work folder; less than one sample is too short.
-DecodedFile open_decoded_audio(const WorkFolder& work, const std::string& path) {
+// Decodes `path` (or the file already opened from it) into the caller's work folder; less
+// than one sample is too short.
+DecodedFile open_decoded_audio(const WorkFolder& work, const std::string& path, const OpenedMedia* opened = nullptr) {
     const fs::path out = work.path() / "audio.f32le";
-    decode_audio(path, out);
+    if (opened)
+        decode_audio(*opened, out);
+    else
+        decode_audio(path, out);
     DecodedFile file(out);
     if (file.bytes() < 4) throw AppError::analysis_failed(kTooShortText);
     return file;
@@ -153,15 +158,21 @@ DecodedAudio load_audio_samples(const std::string& path) {
     return audio;
 }
 
-AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyzer) {
+AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyzer,
+                                  std::optional<std::string_view> fingerprint) {
     const auto start = std::chrono::steady_clock::now();
+    std::optional<OpenedMedia> opened;
+    if (fingerprint) {
+        opened.emplace(path);
+        require_recorded_fingerprint(opened->sha256(), *fingerprint);
+    }
 
     float duration = 0, analyzed = 0;
     std::size_t n = 0;
     std::vector<std::vector<float>> windows;
     {
         WorkFolder work("kestrin-audio-");
-        DecodedFile file = open_decoded_audio(work, path);
+        DecodedFile file = open_decoded_audio(work, path, opened ? &*opened : nullptr);
         const std::size_t total = file.samples();
         duration = static_cast<float>(total) / static_cast<float>(kAudioSampleRate);
         analyzed = duration < kAudioAnalyzedLimitSeconds ? duration : kAudioAnalyzedLimitSeconds;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/records.hpp"
@@ -31,8 +32,11 @@ inline constexpr const char* kAudioShortNote = "Audio shorter than minimum windo
 
 // The result for `path`, or AppError: Io (work folder, decoded file), the FFmpeg texts,
 // "Audio file is too short to analyze.", and the model runner's errors. Writes one
-// "[audio] logits=" line per window to standard error.
-AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyzer);
+// "[audio] logits=" line per window to standard error. With a fingerprint, the file is opened
+// once and must have that SHA-256 before FFmpeg decodes it from the same open file
+// (require_recorded_fingerprint).
+AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyzer,
+                                  std::optional<std::string_view> fingerprint = std::nullopt);
 
 struct DecodedAudio {
     std::vector<float> samples;

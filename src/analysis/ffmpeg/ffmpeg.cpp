@@ -107,15 +107,25 @@ std::string output_arg(const fs::path& out) {
     return "file:" + abs.string();
 }
 
-std::string input_arg(const fs::path& media) {
+// The medium as the tools are given it, with the descriptor the child inherits (or -1).
+struct ToolInput {
+    std::string arg;
+    int fd = -1;
+};
+
+ToolInput input_of(const fs::path& media) {
     struct stat st {};
     if (::stat(media.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw AppError::file_not_found(media.string());
-    return output_arg(media);
+    return {output_arg(media), -1};
 }
 
-platform::ChildResult run_tool(const std::vector<std::string>& argv, const char* label) {
+ToolInput input_of(const OpenedMedia& media) {
+    return {"file:/proc/self/fd/" + std::to_string(platform::kChildPassedFd), media.fd()};
+}
+
+platform::ChildResult run_tool(const std::vector<std::string>& argv, const char* label, int pass_fd = -1) {
     const auto limit = media_tool_time_limit();
-    auto r = platform::run_child(argv, limit);
+    auto r = platform::run_child(argv, limit, pass_fd);
     if (!r.started()) throw AppError::analysis_failed(std::string("Couldn't start ") + label + ": " + std::strerror(r.start_error));
     if (r.timed_out) {
         char secs[32];
@@ -189,23 +199,59 @@ std::string frame_rate_text(float fps) {
     return std::string(buf, end);
 }
 
-float probe_duration(const fs::path& media) {
-    const std::string input = input_arg(media);
+namespace {
+
+float probe_duration_of(const ToolInput& input) {
     std::optional<std::string> ffprobe;
     try {
         ffprobe = locate_ffprobe();
     } catch (const AppError&) {
     }
     if (ffprobe) {
-        auto r = run_tool({*ffprobe, "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", input},
-                          "ffprobe");
+        auto r = run_tool({*ffprobe, "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", input.arg},
+                          "ffprobe", input.fd);
         if (auto v = parse_probe_output(r.out)) return *v;
         throw AppError::analysis_failed("Couldn't read media duration.");
     }
     const std::string ffmpeg = locate_ffmpeg();
-    auto r = run_tool({ffmpeg, "-i", input, "-hide_banner"}, "FFmpeg");
+    auto r = run_tool({ffmpeg, "-i", input.arg, "-hide_banner"}, "FFmpeg", input.fd);
     return duration_from_ffmpeg_output(r.err);
 }
+
+std::vector<fs::path> extract_frames_of(const ToolInput& input, float fps, std::uint32_t max_frames,
+                                        const fs::path& out_dir) {
+    const std::string ffmpeg = locate_ffmpeg();
+    auto r = run_tool({ffmpeg, "-y", "-i", input.arg, "-vf", "fps=" + frame_rate_text(fps), "-frames:v",
+                       std::to_string(max_frames), "-q:v", "2", output_arg(out_dir / "frame_%05d.png")},
+                      "FFmpeg", input.fd);
+    if (r.exit_code != 0)
+        throw AppError::analysis_failed("Couldn't extract video frames. Make sure it's a valid video file.\nDetails: " +
+                                        failure_detail(r.err));
+    return next_png_frame(out_dir);
+}
+
+void decode_audio_of(const ToolInput& input, const fs::path& out_file) {
+    const std::string ffmpeg = locate_ffmpeg();
+    auto r = run_tool({ffmpeg, "-y", "-i", input.arg, "-ar", "16000", "-ac", "1", "-f", "f32le", output_arg(out_file)},
+                      "FFmpeg", input.fd);
+    if (r.exit_code != 0)
+        throw AppError::analysis_failed("Couldn't decode audio file. Make sure it's a valid audio file.\nDetails: " +
+                                        failure_detail(r.err));
+}
+
+}  // namespace
+
+OpenedMedia::OpenedMedia(const fs::path& path) {
+    platform::OpenedFile f = platform::open_regular_nonblocking(path);
+    if (f.error != 0) throw AppError::from_errno(f.error);
+    if (!f.fd) throw AppError::file_not_found(path.string());
+    fd_ = std::move(f.fd);
+}
+
+std::string OpenedMedia::sha256() const { return hash_open_file(fd_.get()); }
+
+float probe_duration(const fs::path& media) { return probe_duration_of(input_of(media)); }
+float probe_duration(const OpenedMedia& media) { return probe_duration_of(input_of(media)); }
 
 std::vector<fs::path> next_png_frame(const fs::path& dir) {
     std::vector<fs::path> frames;
@@ -223,26 +269,15 @@ std::vector<fs::path> next_png_frame(const fs::path& dir) {
 }
 
 std::vector<fs::path> extract_frames(const fs::path& video, float fps, std::uint32_t max_frames, const fs::path& out_dir) {
-    const std::string input = input_arg(video);
-    const std::string ffmpeg = locate_ffmpeg();
-    auto r = run_tool({ffmpeg, "-y", "-i", input, "-vf", "fps=" + frame_rate_text(fps), "-frames:v",
-                       std::to_string(max_frames), "-q:v", "2", output_arg(out_dir / "frame_%05d.png")},
-                      "FFmpeg");
-    if (r.exit_code != 0)
-        throw AppError::analysis_failed("Couldn't extract video frames. Make sure it's a valid video file.\nDetails: " +
-                                        failure_detail(r.err));
-    return next_png_frame(out_dir);
+    return extract_frames_of(input_of(video), fps, max_frames, out_dir);
+}
+std::vector<fs::path> extract_frames(const OpenedMedia& video, float fps, std::uint32_t max_frames,
+                                     const fs::path& out_dir) {
+    return extract_frames_of(input_of(video), fps, max_frames, out_dir);
 }
 
-void decode_audio(const fs::path& audio, const fs::path& out_file) {
-    const std::string input = input_arg(audio);
-    const std::string ffmpeg = locate_ffmpeg();
-    auto r = run_tool({ffmpeg, "-y", "-i", input, "-ar", "16000", "-ac", "1", "-f", "f32le", output_arg(out_file)},
-                      "FFmpeg");
-    if (r.exit_code != 0)
-        throw AppError::analysis_failed("Couldn't decode audio file. Make sure it's a valid audio file.\nDetails: " +
-                                        failure_detail(r.err));
-}
+void decode_audio(const fs::path& audio, const fs::path& out_file) { decode_audio_of(input_of(audio), out_file); }
+void decode_audio(const OpenedMedia& audio, const fs::path& out_file) { decode_audio_of(input_of(audio), out_file); }
 
 WorkFolder::WorkFolder(const std::string& prefix) {
     // The system's temporary folder ($TMPDIR, else /tmp), created when missing.

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.hpp"
+
 namespace kestrin {
 
 inline constexpr const char* kFfmpegMissingText =
@@ -37,16 +39,34 @@ inline constexpr std::chrono::minutes kMediaToolDefaultTimeLimit{60};
 std::chrono::milliseconds media_tool_time_limit();
 void set_media_tool_time_limit(std::chrono::milliseconds limit);
 
+// A medium opened once for reading. The tools read this very file through its descriptor (as
+// /proc/self/fd/3 in the child), so a file put at the path after the open is never read.
+class OpenedMedia {
+public:
+    // A path that exists but is not a regular file is FileNotFound; a failed open is Io.
+    explicit OpenedMedia(const std::filesystem::path& path);
+    int fd() const { return fd_.get(); }
+    // SHA-256 of the whole file, read through the descriptor.
+    std::string sha256() const;
+
+private:
+    platform::UniqueFd fd_;
+};
+
 // Length of the medium in seconds: ffprobe's format duration, else FFmpeg's "Duration:" line.
 float probe_duration(const std::filesystem::path& media);
+float probe_duration(const OpenedMedia& media);
 
 // PNG frames at `fps` frames per second, at most `max_frames`, written into `out_dir`;
 // returns their paths sorted (frame order). An empty list is not an error here.
 std::vector<std::filesystem::path> extract_frames(const std::filesystem::path& video, float fps,
                                                   std::uint32_t max_frames, const std::filesystem::path& out_dir);
+std::vector<std::filesystem::path> extract_frames(const OpenedMedia& video, float fps, std::uint32_t max_frames,
+                                                  const std::filesystem::path& out_dir);
 
 // Writes the audio as raw mono 16 kHz little-endian 32-bit floats to `out_file`.
 void decode_audio(const std::filesystem::path& audio, const std::filesystem::path& out_file);
+void decode_audio(const OpenedMedia& audio, const std::filesystem::path& out_file);
 
 // The PNG frames among a folder's entries (extension exactly "png"), sorted by path. Entries
 // that cannot be read are passed over; a folder that cannot be listed is Io.

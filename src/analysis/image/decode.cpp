@@ -128,8 +128,9 @@ std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path) {
     return data;
 }
 
-RgbImage load_rgb_image(const std::filesystem::path& path) {
-    const auto bytes = read_image_file(path);
+RgbImage load_rgb_image(const std::filesystem::path& path) { return decode_rgb_image(read_image_file(path)); }
+
+RgbImage decode_rgb_image(std::span<const std::uint8_t> bytes) {
     if (auto jpeg = decode_jpeg_rgb(bytes)) return std::move(*jpeg);
     try {
         return decode_image(bytes);

@@ -59,6 +59,8 @@ std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> bytes);
 // general decoder. Throws AppError: Io when the file cannot be read, Internal with
 // "image decode: " and the decoder's message when it cannot be decoded.
 RgbImage load_rgb_image(const std::filesystem::path& path);
+// The decoding half of load_rgb_image, over bytes already read.
+RgbImage decode_rgb_image(std::span<const std::uint8_t> bytes);
 
 // Reads a whole regular file (a FIFO or device is FileNotFound, never waited on); throws
 // AppError Io when it cannot be read.

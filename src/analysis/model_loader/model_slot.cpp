@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "analysis/fingerprint.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/image/resize.hpp"
+#include "audit/hash/hash.hpp"
 #include "lib/app_error.hpp"
 #include "platform/paths.hpp"
 
@@ -59,8 +61,14 @@ std::pair<float, float> score_image(ImageAnalyzer& analyzer, const RgbImage& pic
     return {cf, ruvo};
 }
 
-std::pair<float, float> analyze_image_file(ImageAnalyzer& analyzer, const std::filesystem::path& path) {
-    const RgbImage picture = load_rgb_image(path);
+std::pair<float, float> analyze_image_file(ImageAnalyzer& analyzer, const std::filesystem::path& path,
+                                           std::optional<std::string_view> fingerprint) {
+    const auto bytes = read_image_file(path);
+    if (fingerprint) {
+        const std::string_view read(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        require_recorded_fingerprint(sha256_hex(read), *fingerprint);
+    }
+    const RgbImage picture = decode_rgb_image(bytes);
     return score_image(analyzer, picture);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/ffmpeg/ffmpeg.hpp"
+#include "analysis/fingerprint.hpp"
 #include "analysis/image/decode.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/model_loader/model_slot.hpp"
@@ -27,12 +28,19 @@ AnalysisResult video_analysis_result(float duration, float fps, const std::vecto
     return r;
 }
 
-AnalysisResult analyze_video_file(const std::string& path, ImageAnalyzer& analyzer) {
+AnalysisResult analyze_video_file(const std::string& path, ImageAnalyzer& analyzer,
+                                  std::optional<std::string_view> fingerprint) {
     const auto start = std::chrono::steady_clock::now();
-    const float duration = probe_duration(path);
+    std::optional<OpenedMedia> opened;
+    if (fingerprint) {
+        opened.emplace(path);
+        require_recorded_fingerprint(opened->sha256(), *fingerprint);
+    }
+    const float duration = opened ? probe_duration(*opened) : probe_duration(path);
     WorkFolder work("kestrin-video-");
     const float fps = video_frame_rate(duration);
-    const auto frames = extract_frames(path, fps, kVideoMaxFrames, work.path());
+    const auto frames = opened ? extract_frames(*opened, fps, kVideoMaxFrames, work.path())
+                               : extract_frames(path, fps, kVideoMaxFrames, work.path());
     if (frames.empty()) throw AppError::analysis_failed("No frames could be extracted from the video.");
     std::vector<float> scores;
     scores.reserve(frames.size());

@@ -3,7 +3,9 @@
 // scored like an image, the mean frame score as the result.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/records.hpp"
@@ -25,8 +27,10 @@ float video_frame_rate(float duration);
 
 // The result for `path`, or AppError: the FFmpeg texts, Io (work folder, listing, a frame
 // file), "No frames could be extracted from the video.", Internal "frame decode: ...", and
-// the model runner's errors.
-AnalysisResult analyze_video_file(const std::string& path, ImageAnalyzer& analyzer);
+// the model runner's errors. With a fingerprint, the file is opened once and must have that
+// SHA-256 before FFprobe and FFmpeg read it from the same open file (require_recorded_fingerprint).
+AnalysisResult analyze_video_file(const std::string& path, ImageAnalyzer& analyzer,
+                                  std::optional<std::string_view> fingerprint = std::nullopt);
 
 // The result from frame scores (in frame order); inferenceMs is left 0.
 AnalysisResult video_analysis_result(float duration, float fps, const std::vector<float>& frame_scores);

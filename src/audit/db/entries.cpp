@@ -93,14 +93,12 @@ std::optional<AuditEntry> entry_from_row(const Statement& st) {
 
 namespace {
 
+// A row that cannot be read is left out; a failure while stepping propagates as a Database
+// error, so no caller takes a shortened list for the whole one.
 std::vector<AuditEntry> read_entries(Statement& st) {
     std::vector<AuditEntry> out;
-    try {
-        while (st.step()) {
-            if (auto e = entry_from_row(st)) out.push_back(std::move(*e));
-        }
-    } catch (const AppError&) {
-        // A failure while stepping ends the list with what was read.
+    while (st.step()) {
+        if (auto e = entry_from_row(st)) out.push_back(std::move(*e));
     }
     return out;
 }

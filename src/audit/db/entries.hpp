@@ -65,6 +65,8 @@ AuditEntry insert_entry(AuditDb& db, const std::string& file_name, const std::st
 std::optional<std::int64_t> verify_chain(AuditDb& db);
 
 AuditEntry get_entry(AuditDb& db, std::int64_t id);
+// entries_in_range and list_recent_entries leave out rows that cannot be read; a failure while
+// stepping is a Database error.
 std::vector<AuditEntry> entries_in_range(AuditDb& db, std::int64_t from_unix, std::int64_t to_unix,
                                          const std::optional<std::string>& file_type);
 bool count_stamps_for_entry(AuditDb& db, std::int64_t entry_id);

@@ -62,17 +62,22 @@ std::string hash_file(const std::filesystem::path& path) {
     if (!f.fd) throw AppError::file_not_found(path.string());
     const int fd = f.fd.get();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return hash_open_file(fd);
+}
+
+std::string hash_open_file(int fd) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto ctx = new_sha256();
     std::vector<unsigned char> buf(65536);
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw AppError::from_errno(errno);
         }
         if (n == 0) break;
         EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+        at += n;
     }
     return finish_hex(ctx.get());
 }

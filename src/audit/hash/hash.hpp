@@ -17,6 +17,9 @@ std::string sha256_hex(std::string_view bytes);
 // Streamed SHA-256 of a regular file (links followed) in 64 KiB reads, as 64 lower-case hex
 // digits. Anything but a regular file is FileNotFound with the path's text; read errors are Io.
 std::string hash_file(const std::filesystem::path& path);
+// The same over the whole content of a regular file already open for reading (its offset is
+// not used or moved).
+std::string hash_open_file(int fd);
 
 // SHA-256 over id, name, path, size, fingerprint text, timestamp nanoseconds and previous hash.
 std::string compute_chain_hash(const AuditEntry& entry);

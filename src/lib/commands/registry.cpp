@@ -21,7 +21,8 @@ CommandSpec spec(const char* name, std::vector<ArgSpec> args, bool sync = false)
 
 const char* type_text(ArgType t) {
     switch (t) {
-        case T::Text: return "a string";
+        case T::Text:
+        case T::Path: return "a string";
         case T::OptionalText: return "a string or null";
         case T::Integer: return "an integer in the signed 64-bit range";
         case T::OptionalCount: return "a non-negative integer or null";
@@ -40,7 +41,8 @@ bool is_i64(const Json& v) {
 bool valid(ArgType t, const Json* v) {
     const bool absent = v == nullptr || v->is_null();
     switch (t) {
-        case T::Text: return v != nullptr && v->is_string();
+        case T::Text:
+        case T::Path: return v != nullptr && v->is_string();
         case T::OptionalText: return absent || v->is_string();
         case T::Integer: return v != nullptr && is_i64(*v);
         case T::OptionalCount:
@@ -64,7 +66,7 @@ bool optional_type(ArgType t) { return t == T::OptionalText || t == T::OptionalC
 CommandTable CommandTable::standard() {
     CommandTable t;
     t.specs_ = {
-        spec("scan_file", {{"filePath", T::Text}}),
+        spec("scan_file", {{"filePath", T::Path}}),
         spec("get_audit_entries", {{"limit", T::OptionalCount}}),
         spec("get_audit_count", {}),
         spec("get_total_scan_count", {}),
@@ -73,8 +75,8 @@ CommandTable CommandTable::standard() {
         spec("set_app_setting", {{"key", T::Text}, {"value", T::Text}}),
         spec("get_dismissed_card_ids", {}),
         spec("dismiss_card", {{"cardId", T::Text}}),
-        spec("file_preview", {{"filePath", T::Text}}),
-        spec("reveal_in_folder", {{"path", T::Text}}),
+        spec("file_preview", {{"filePath", T::Path}}),
+        spec("reveal_in_folder", {{"path", T::Path}}),
         spec("identity_exists", {}),
         spec("generate_identity", {}),
         spec("get_public_key", {}),
@@ -95,7 +97,7 @@ CommandTable CommandTable::standard() {
         spec("check_has_stamp", {{"entryId", T::Integer}}),
         spec("generate_disclosures_for_entry", {{"entryId", T::Integer}, {"language", T::Text}}),
         spec("generate_pdf_report", {{"scope", T::ReportScope}, {"language", T::OptionalText}}),
-        spec("workflow_start", {{"filePath", T::Text}}),
+        spec("workflow_start", {{"filePath", T::Path}}),
         spec("workflow_get_state", {{"workflowId", T::Text}}),
         spec("workflow_submit_attestation", {{"workflowId", T::Text}, {"kind", T::Text}, {"reason", T::OptionalText}}),
         spec("workflow_select_disclosure", {{"workflowId", T::Text}, {"platform", T::Text}}),
@@ -151,6 +153,9 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         if (!valid(a.type, v))
             return "invalid args `" + std::string(a.key) + "` for command `" + spec.name + "`: expected " +
                    type_text(a.type) + ", got " + echo_untrusted(json::dump(*v));
+        if (a.type == T::Path && v->get_ref<const std::string&>().find('\0') != std::string::npos)
+            return "invalid args `" + std::string(a.key) + "` for command `" + spec.name +
+                   "`: a path cannot hold a NUL character";
     }
     return std::nullopt;
 }

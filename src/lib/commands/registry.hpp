@@ -21,7 +21,8 @@ namespace kestrin {
 struct AppState;
 struct SetupRuntime;
 
-enum class ArgType { Text, OptionalText, Integer, OptionalCount, Boolean, ByteArray, ReportScope };
+// Path is text naming a file; a NUL in it is refused, since the system would end the path there.
+enum class ArgType { Text, Path, OptionalText, Integer, OptionalCount, Boolean, ByteArray, ReportScope };
 
 struct ArgSpec {
     const char* key;

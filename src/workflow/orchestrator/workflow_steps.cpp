@@ -40,7 +40,7 @@ WorkflowState workflow_start(AppState& state, const std::string& file_path) {
 
     std::optional<AnalysisResult> result;
     try {
-        result = analyse_file(state, entry.file_type, file_path);
+        result = analyse_file(state, entry.file_type, entry.file_path, entry.sha256);
     } catch (const AppError& e) {
         s.step(WorkflowStep::Analyze) = StepStatus::failed(AppError::analysis_failed(e.display()).display());
     } catch (const std::exception& e) {
