@@ -1,8 +1,10 @@
 // Stamping figures: wall time and peak memory of stamping large files, each stamp in a process
 // of its own, beside the reference engine where it is installed (bench/stamping_reference.mjs).
-//   stamping [--large] [--dir DIR]
+//   stamping [--large] [--dir DIR] [--reference DIR]
 // Without --large: a 20 MB JPEG and a 200 MB PNG (and a 1 MB one, to show that memory does not
 // grow with the file). With --large also a 2 GB WAV and a 2 GB MP4 (about 8 GB of disk).
+// --reference: the folder the reference engine is installed in (npm install --prefix DIR);
+// bench/ by default.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -203,9 +205,16 @@ void make_mp4(const fs::path& p, std::uint64_t mdat_bytes) {
 int main(int argc, char** argv) {
     bool large = false;
     fs::path base = fs::temp_directory_path();
+    const fs::path bench_dir = fs::path(__FILE__).parent_path();
+    fs::path reference = bench_dir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0) large = true;
         else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) base = argv[++i];
+        else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) reference = fs::absolute(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: stamping [--large] [--dir DIR] [--reference DIR]\n");
+            return 2;
+        }
     }
     char tmpl_buf[4096];
     std::snprintf(tmpl_buf, sizeof tmpl_buf, "%s/kestrin-bench-XXXXXX", base.c_str());
@@ -232,8 +241,7 @@ int main(int argc, char** argv) {
     const std::string seed = key_der.substr(key_der.size() - 32);
     const std::string cert_pem = read_all(cert);
 
-    const fs::path bench_dir = fs::path(__FILE__).parent_path();
-    const bool have_reference = fs::exists(bench_dir / "node_modules" / "@contentauth" / "c2pa-node");
+    const bool have_reference = fs::exists(reference / "node_modules" / "@contentauth" / "c2pa-node");
 
     struct Case {
         std::string label, name, mime;
@@ -267,11 +275,14 @@ int main(int argc, char** argv) {
         if (c.reference) {
             if (have_reference) {
                 const fs::path out = dir / ("reference-" + c.name);
-                print("reference engine", run_command({"node", (bench_dir / "stamping_reference.mjs").string(),
-                                                       cert.string(), key.string(), src.string(), out.string(), c.mime}, false));
+                print("reference engine",
+                      run_command({"node", (bench_dir / "stamping_reference.mjs").string(), reference.string(),
+                                   cert.string(), key.string(), src.string(), out.string(), c.mime},
+                                  false));
                 fs::remove(out);
             } else {
-                std::printf("  %-22s not installed (SKIP_RUST_BUILD=1 npm install --prefix bench)\n", "reference engine");
+                std::printf("  %-22s not installed in %s (SKIP_RUST_BUILD=1 npm install --prefix DIR)\n",
+                            "reference engine", reference.c_str());
             }
         }
         fs::remove(src);

@@ -1,12 +1,16 @@
 // Signs a file with the reference engine, with the same kind of manifest our stamping writes.
-//   node stamping_reference.mjs CERT.pem KEY.pem SOURCE DEST MIME
-// The engine is installed for the benchmark only:
+//   node stamping_reference.mjs ENGINE_DIR CERT.pem KEY.pem SOURCE DEST MIME
+// ENGINE_DIR is the folder the engine is installed in, for the benchmark only:
 //   SKIP_RUST_BUILD=1 npm install --prefix bench
 import { readFileSync } from 'node:fs';
-import { basename } from 'node:path';
-import { Builder, LocalSigner } from '@contentauth/c2pa-node';
+import { createRequire } from 'node:module';
+import { basename, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
-const [certPath, keyPath, source, dest, mimeType] = process.argv.slice(2);
+const [engineDir, certPath, keyPath, source, dest, mimeType] = process.argv.slice(2);
+const entry = createRequire(join(engineDir, 'node_modules', 'resolve.cjs')).resolve('@contentauth/c2pa-node');
+const engine = await import(pathToFileURL(entry).href);
+const { Builder, LocalSigner } = engine.Builder ? engine : engine.default;
 const signer = LocalSigner.newSigner(readFileSync(certPath), readFileSync(keyPath), 'ed25519');
 const builder = await Builder.withJsonAsync({
   claim_generator_info: [{ name: 'bench', version: '1' }],

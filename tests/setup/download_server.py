@@ -12,6 +12,7 @@ Each request to a route takes the next step of its script; the last step repeats
   close-after:N     like range, but the connection is closed after N body bytes
   stall-after:N     like range, but nothing more is sent after N body bytes
   slow:N:MS         like range, sent N bytes at a time with MS milliseconds between pieces
+  silent            reads the request and sends nothing at all
 Every request is appended to LOG as one JSON line: method, path, range, user_agent, cache_control.
 """
 import json
@@ -54,6 +55,9 @@ class Handler(BaseHTTPRequestHandler):
                     data = f.read()
 
         kind, _, arg = step.partition(":")
+        if kind == "silent":
+            time.sleep(600)
+            return
         if kind == "status":
             self.send_response(int(arg))
             self.send_header("Content-Length", "0")

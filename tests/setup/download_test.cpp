@@ -199,6 +199,39 @@ TEST(DownloadCancel, DuringLastVerificationTheRunEndsDone) {
     EXPECT_EQ(read_file(item_target_path(cf, fx.data_dir())), content);
 }
 
+// An item whose digest is not known could never be verified: the run stops before any request,
+// also for the items before it, while one already installed needs no digest.
+TEST(DownloadDigest, AnItemWithoutADigestStopsTheRunBeforeAnyRequest) {
+    SetupFixture fx;
+    fx.start_server();
+    write_file(fx.file("cf"), pattern_bytes(5000, 2));
+    write_file(fx.file("small"), "0123456789");
+    fx.route("/image_cf", fx.file("cf"), {"range"});
+    fx.route("/image_vav", fx.file("small"), {"range"});
+    auto cf = fx.item("image_cf", fx.file("cf"), "image-check/cf.int8.onnx", false);
+    auto vav = fx.item("image_vav", fx.file("small"), "image-check/vav.int8.onnx", false);
+    auto audio = fx.item("audio", fx.file("small"), "deepfake-audio-detection/model.onnx", false);
+    vav.sha256.reset();
+    audio.sha256.reset();
+    fx.preinstall(audio);
+    SetupRuntime rt(fx.config({cf, vav, audio}));
+    ASSERT_TRUE(prepare_setup_run(rt, false));
+    run_setup(rt);
+
+    const auto snap = rt.setup_progress_snapshot();
+    EXPECT_EQ(snap.state, "failed");
+    ASSERT_TRUE(snap.error);
+    EXPECT_EQ(snap.error->code, "no-digest");
+    EXPECT_EQ(snap.error->item, "image_vav");
+    ASSERT_EQ(snap.items.size(), 3u);
+    EXPECT_EQ(snap.items[0].phase, "pending");
+    EXPECT_EQ(snap.items[1].phase, "failed");
+    EXPECT_EQ(snap.items[1].done, 0u);
+    EXPECT_EQ(snap.items[2].phase, "done");
+    EXPECT_TRUE(fx.requests().empty());
+    EXPECT_FALSE(fs::exists(item_target_path(vav, fx.data_dir()).parent_path()));
+}
+
 TEST(DownloadNetwork, NoServerIsNetworkFailureOfTheItem) {
     SetupFixture fx;
     write_file(fx.file("cf"), "abc");

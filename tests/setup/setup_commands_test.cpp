@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 
 #include "analysis/model_loader/model_slot.hpp"
 #include "audit/db/database.hpp"
@@ -15,6 +17,14 @@
 
 namespace kestrin::test {
 namespace {
+
+fs::path repo_file(const std::string& relative) { return test_source_dir().parent_path() / relative; }
+
+// The maintainer script that fills the download list's sizes and digests.
+ProcessResult refresh_downloads(const std::string& base, const fs::path& list) {
+    return run_process(
+        {system_python(), repo_file("scripts/refresh-downloads").string(), "--base", base, "--list", list.string()});
+}
 
 class SetupCommands : public ::testing::Test {
 protected:
@@ -130,6 +140,135 @@ TEST_F(SetupCommands, StartWhileRunningCancelAndCleanRestart) {
     ASSERT_EQ(reqs.size(), 3u);
     EXPECT_TRUE(reqs[1]["range"].is_null()) << "the clean start asks for the whole file";
     EXPECT_TRUE(reqs[2]["range"].is_null()) << "the second item's partial download was deleted";
+}
+
+// A cancel ends the run while the server sends nothing at all, before the reply or in the middle
+// of the body; the read timeout is far longer than the wait, so only the cancel can end it.
+struct SilentCase {
+    const char* name;
+    const char* step;
+    const char* phase;     // of the item once cancelled
+    std::int64_t partial;  // length of the partial file afterwards; -1 absent
+};
+
+std::ostream& operator<<(std::ostream& os, const SilentCase& c) { return os << c.name; }
+
+class SetupCancel : public SetupCommands, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SetupCancel, EndsCancelledWhileTheServerSendsNothing) {
+    const SilentCase& c = GetParam();
+    fx.start_server();
+    write_file(fx.file("cf"), pattern_bytes(200'000, 13));
+    fx.route("/image_cf", fx.file("cf"), {c.step});
+    auto cfg = fx.config({fx.item("image_cf", fx.file("cf"), "image-check/cf.int8.onnx", false)});
+    cfg.read_timeout = std::chrono::minutes(10);
+    start(cfg);
+
+    ok("setup_start", {{"clean", false}});
+    ASSERT_TRUE(wait_until([&] { return fx.requests().size() == 1; }));
+    if (c.partial > 0) {
+        wait_for([&](const Json& p) { return p["items"][0]["done"] == c.partial; });
+    }
+    EXPECT_EQ(ok("setup_progress")["state"], "running");
+    ok("setup_cancel");
+    const Json p = wait_for([](const Json& q) { return q["state"] != "running"; });
+    EXPECT_EQ(p["state"], "cancelled") << json::dump(p);
+    EXPECT_TRUE(p["error"].is_null());
+    EXPECT_EQ(p["items"][0]["phase"], c.phase);
+    const auto part = partial_path(item_target_path(cfg.manifest[0], fx.data_dir()));
+    if (c.partial < 0) {
+        EXPECT_FALSE(fs::exists(part));
+    } else {
+        ASSERT_TRUE(fs::exists(part));
+        EXPECT_EQ(fs::file_size(part), static_cast<std::uint64_t>(c.partial));
+    }
+    EXPECT_EQ(fx.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, SetupCancel,
+                         ::testing::Values(SilentCase{"before_the_reply", "silent", "pending", -1},
+                                           SilentCase{"inside_the_body", "stall-after:50000", "downloading", 50'000}),
+                         [](const ::testing::TestParamInfo<SilentCase>& p) { return std::string(p.param.name); });
+
+// The list the build carries knows no digest yet: setup refuses at once, without a request, and
+// the status says which items cannot be installed.
+TEST_F(SetupCommands, TheBuiltInListRefusesItemsWithoutADigestBeforeAnyRequest) {
+    fx.start_server();
+    ScopedEnv base("KESTRIN_DOWNLOAD_BASE", fx.url(""));
+    const auto manifest = builtin_manifest();
+    const auto unknown = std::find_if(manifest.begin(), manifest.end(), [](const auto& m) { return !m.sha256; });
+    if (unknown == manifest.end()) GTEST_SKIP() << "every item of the built-in list has its digest";
+    start(fx.config(manifest));
+
+    const Json s = ok("setup_status");
+    for (std::size_t i = 0; i < manifest.size(); ++i)
+        EXPECT_EQ(s["items"][i]["installable"], manifest[i].sha256.has_value());
+    ok("setup_start", {{"clean", false}});
+    const Json p = wait_until_ended();
+    EXPECT_EQ(json::dump(p["error"]), R"({"code":"no-digest","item":")" + unknown->id + R"(","needed":0,"free":0})");
+    for (std::size_t i = 0; i < manifest.size(); ++i)
+        EXPECT_EQ(p["items"][i]["phase"], manifest[i].id == unknown->id ? "failed" : "pending") << manifest[i].id;
+    EXPECT_TRUE(fx.requests().empty());
+}
+
+// The maintainer script fills the list's sizes and digests from what the server publishes; that
+// list then installs and verifies every item.
+TEST_F(SetupCommands, ARefreshedDownloadListInstallsEverything) {
+    const fs::path models = fx.file("models");
+    make_test_models(models);
+    make_zip(fx.file("ff.zip"), {"bin/ffmpeg=text:tool", "bin/ffprobe=text:probe", "LICENSE=text:licence"});
+    const std::map<std::string, fs::path> served{{"image_cf", models / "cf.onnx"},
+                                                 {"image_vav", models / "vav.onnx"},
+                                                 {"audio", models / "audio.onnx"},
+                                                 {"ffmpeg", fx.file("ff.zip")}};
+    fx.start_server();
+    const fs::path list = fx.file("downloads.json");
+    const std::string shipped = read_file(repo_file("src/setup/manifest/downloads.json"));
+    write_file(list, shipped);
+    const Json items = json::parse_strict(shipped)->at("items");
+    for (const auto& item : items)
+        fx.route(item["path"].get<std::string>(), served.at(item["id"].get<std::string>()), {"range"});
+
+    const ProcessResult r = refresh_downloads(fx.url(""), list);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fx.requests().size(), 4u);
+    const auto manifest = parse_download_list(read_file(list), fx.url(""));
+    for (const auto& m : manifest) {
+        ASSERT_TRUE(m.sha256) << m.id;
+        EXPECT_EQ(*m.sha256, python_sha256(served.at(m.id))) << m.id;
+        EXPECT_EQ(m.size, fs::file_size(served.at(m.id))) << m.id;
+    }
+
+    start(fx.config(manifest));
+    for (const auto& i : ok("setup_status")["items"]) EXPECT_EQ(i["installable"], true);
+    ok("setup_start", {{"clean", false}});
+    const Json p = wait_until_ended();
+    ASSERT_EQ(p["state"], "done") << json::dump(p);
+    EXPECT_EQ(ok("setup_status")["ready"], true);
+    for (const auto& m : manifest) {
+        if (m.is_archive) continue;
+        EXPECT_EQ(read_file(item_target_path(m, fx.data_dir())), read_file(served.at(m.id))) << m.id;
+    }
+    EXPECT_EQ(read_file(ffmpeg_dir(fx.data_dir()) / "VERSION"),
+              "9.0.2 sha256:" + python_sha256(fx.file("ff.zip")) + "\n");
+    EXPECT_EQ(fx.requests().size(), 8u);
+}
+
+// A file the script cannot fetch leaves the list as it was.
+TEST_F(SetupCommands, TheRefreshScriptLeavesTheListAloneWhenAFileIsMissing) {
+    write_file(fx.file("small"), "0123456789");
+    fx.start_server();
+    const fs::path list = fx.file("downloads.json");
+    const std::string shipped = read_file(repo_file("src/setup/manifest/downloads.json"));
+    write_file(list, shipped);
+    const auto items = json::parse_strict(shipped)->at("items");
+    for (std::size_t i = 0; i + 1 < items.size(); ++i)
+        fx.route(items[i]["path"].get<std::string>(), fx.file("small"), {"range"});
+
+    const ProcessResult r = refresh_downloads(fx.url(""), list);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("ffmpeg: "), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(list), shipped);
 }
 
 TEST_F(SetupCommands, CancelWhileIdleIsClearedByTheNextStart) {

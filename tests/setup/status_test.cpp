@@ -40,7 +40,12 @@ TEST(BuiltinManifest, FourItemsInOrderAtTheAnalysersPaths) {
 
     for (const auto& i : m) {
         EXPECT_EQ(i.url.rfind("https://", 0), 0u) << i.url;
-        EXPECT_EQ(i.sha256.size(), 64u);
+        // A digest is known or marked as unknown, never a placeholder.
+        if (i.sha256) {
+            EXPECT_EQ(i.sha256->size(), 64u);
+            EXPECT_NE(*i.sha256, std::string(64, '0'));
+        }
+        EXPECT_EQ(is_item_installable(i), i.sha256.has_value());
         EXPECT_EQ(manifest_item(i.id).id, i.id);
     }
     EXPECT_EQ(m[0].url, "https://downloads.kestrin.eu/models/v1/cf.int8.onnx");
@@ -53,6 +58,108 @@ TEST(BuiltinManifest, DownloadBaseComesFromTheEnvironment) {
     EXPECT_EQ(m[0].url, "http://127.0.0.1:8123/models/v1/cf.int8.onnx");
     EXPECT_EQ(m[1].url, "http://127.0.0.1:8123/models/v1/vav.int8.onnx");
     EXPECT_EQ(m[3].url.rfind("http://127.0.0.1:8123/", 0), 0u);
+}
+
+fs::path download_list_file() {
+    return test_source_dir().parent_path() / "src" / "setup" / "manifest" / "downloads.json";
+}
+
+// The build carries the list of the source tree, item for item.
+TEST(DownloadList, TheBuiltInListIsTheOneInTheSourceTree) {
+    ScopedEnv base("KESTRIN_DOWNLOAD_BASE", std::nullopt);
+    const auto built_in = builtin_manifest();
+    const auto from_file = parse_download_list(read_file(download_list_file()), "https://downloads.kestrin.eu");
+    ASSERT_EQ(built_in.size(), from_file.size());
+    for (std::size_t i = 0; i < built_in.size(); ++i) {
+        EXPECT_EQ(built_in[i].id, from_file[i].id);
+        EXPECT_EQ(built_in[i].url, from_file[i].url);
+        EXPECT_EQ(built_in[i].size, from_file[i].size);
+        EXPECT_EQ(built_in[i].sha256, from_file[i].sha256);
+        EXPECT_EQ(built_in[i].licence, from_file[i].licence);
+    }
+}
+
+std::string error_message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DownloadListError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+struct ListCase {
+    const char* name;
+    std::function<void(Json&)> change;
+    const char* error;  // "" when the list is read
+};
+
+std::ostream& operator<<(std::ostream& os, const ListCase& c) { return os << c.name; }
+
+class DownloadListText : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(DownloadListText, ReadOrRefused) {
+    const ListCase& c = GetParam();
+    Json list = *json::parse_strict(read_file(download_list_file()));
+    for (auto& item : list["items"]) item["sha256"] = nullptr;
+    c.change(list);
+    const std::string text = json::dump_pretty(list);
+    if (*c.error == '\0') {
+        const auto m = parse_download_list(text, "http://127.0.0.1:9");
+        ASSERT_EQ(m.size(), 4u);
+        EXPECT_EQ(m[0].url, "http://127.0.0.1:9/models/v1/cf.int8.onnx");
+        EXPECT_EQ(m[1].sha256, list["items"][1]["sha256"].is_null()
+                                   ? std::nullopt
+                                   : std::optional<std::string>(list["items"][1]["sha256"].get<std::string>()));
+        return;
+    }
+    EXPECT_EQ(error_message([&] { parse_download_list(text, "http://127.0.0.1:9"); }), c.error);
+}
+
+const std::string kDigest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadListText,
+    ::testing::Values(
+        ListCase{"digests_unknown", [](Json&) {}, ""},
+        ListCase{"digest_known", [](Json& l) { l["items"][1]["sha256"] = kDigest; }, ""},
+        ListCase{"digest_in_capitals",
+                 [](Json& l) { l["items"][1]["sha256"] = "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"; },
+                 ""},
+        ListCase{"all_zero_digest", [](Json& l) { l["items"][2]["sha256"] = std::string(64, '0'); },
+                 "download list: item 3: an all-zero \"sha256\" is no digest (null when not known)"},
+        ListCase{"short_digest", [](Json& l) { l["items"][0]["sha256"] = kDigest.substr(1); },
+                 "download list: item 1: \"sha256\" must be 64 hexadecimal digits or null"},
+        ListCase{"digest_not_hex", [](Json& l) { l["items"][0]["sha256"] = "g" + kDigest.substr(1); },
+                 "download list: item 1: \"sha256\" must be 64 hexadecimal digits or null"},
+        ListCase{"digest_missing", [](Json& l) { l["items"][3].erase("sha256"); },
+                 "download list: item 4: \"sha256\" is missing (null when not known)"},
+        ListCase{"items_swapped", [](Json& l) { std::swap(l["items"][0], l["items"][1]); },
+                 "download list: item 1: the id must be \"image_cf\""},
+        ListCase{"three_items", [](Json& l) { l["items"].erase(3); }, "download list: \"items\" must list 4 items"},
+        ListCase{"unknown_item_key", [](Json& l) { l["items"][0]["sha"] = kDigest; },
+                 "download list: item 1: unknown key \"sha\""},
+        ListCase{"unknown_top_key", [](Json& l) { l["base"] = "https://elsewhere.example"; },
+                 "download list: unknown key \"base\""},
+        ListCase{"size_zero", [](Json& l) { l["items"][0]["size"] = 0; },
+                 "download list: item 1: \"size\" must be a whole number above 0"},
+        ListCase{"size_negative", [](Json& l) { l["items"][0]["size"] = -5; },
+                 "download list: item 1: \"size\" must be a whole number above 0"},
+        ListCase{"size_as_text", [](Json& l) { l["items"][0]["size"] = "22880466"; },
+                 "download list: item 1: \"size\" must be a whole number above 0"},
+        ListCase{"relative_path", [](Json& l) { l["items"][0]["path"] = "models/v1/cf.int8.onnx"; },
+                 "download list: item 1: the path must begin with \"/\""},
+        ListCase{"label_missing", [](Json& l) { l["items"][0].erase("label"); },
+                 "download list: item 1: \"label\" must be a text"}),
+    [](const ::testing::TestParamInfo<ListCase>& p) { return std::string(p.param.name); });
+
+TEST(DownloadList, DuplicateKeysAreRefused) {
+    const std::string text = read_file(download_list_file());
+    const auto at = text.find("\"sha256\": null");
+    ASSERT_NE(at, std::string::npos);
+    const std::string doubled = text.substr(0, at) + "\"sha256\": \"" + kDigest + "\", " + text.substr(at);
+    EXPECT_EQ(error_message([&] { parse_download_list(doubled, "https://downloads.kestrin.eu"); }),
+              "download list: not valid JSON");
 }
 
 void sparse(const fs::path& p, std::uint64_t len) {
@@ -175,8 +282,12 @@ TEST(SetupStatusCommand, JsonKeysAndValues) {
     EXPECT_EQ(json_keys(s), (std::vector<std::string>{"items", "ready", "image_ready", "audio_ready", "video_ready",
                                                  "missing_bytes", "total_bytes", "free_bytes"}));
     ASSERT_EQ(s["items"].size(), 4u);
-    EXPECT_EQ(json_keys(s["items"][0]), (std::vector<std::string>{"id", "installed", "size", "partial"}));
-    EXPECT_EQ(json::dump(s["items"][3]), R"({"id":"ffmpeg","installed":true,"size":114768076,"partial":0})");
+    EXPECT_EQ(json_keys(s["items"][0]),
+              (std::vector<std::string>{"id", "installed", "size", "partial", "installable"}));
+    const Json installable = is_item_installable(builtin_manifest()[3]);
+    EXPECT_EQ(json::dump(s["items"][3]), R"({"id":"ffmpeg","installed":true,"size":114768076,"partial":0,"installable":)" +
+                                             json::dump(installable) + "}");
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s["items"][i]["installable"], builtin_manifest()[i].sha256.has_value());
     EXPECT_EQ(s["video_ready"], true);
     EXPECT_EQ(s["ready"], false);
     EXPECT_EQ(json::dump(s["missing_bytes"]), "600062813");

@@ -53,6 +53,7 @@ TEST_F(ImageStamp, OneChangedByteIsCaughtWhereverItIs) {
         SCOPED_TRACE(c.name);
         const auto src = c.name.ends_with(".png") ? make_png(c.name) : make_jpeg(c.name);
         const StampOutcome out = stamp(record(src, Verdict::LikelyAi, 0.75f));
+        expect_valid_copy(out.output_path);
         const auto size = std::filesystem::file_size(out.output_path);
         // The media data: a byte shortly before the end (JPEG scan data, PNG IDAT before IEND).
         flip_byte(out.output_path, c.where.empty() ? size - (c.name.ends_with(".png") ? 30 : 10)

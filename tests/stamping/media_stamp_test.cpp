@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "stamping/stamp_fixture.hpp"
@@ -143,6 +144,7 @@ TEST_F(MediaStamp, ChangedMediaBytesAreCaught) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
         const StampOutcome out = stamp(record(c.file, Verdict::LikelyAi));
+        expect_valid_copy(out.output_path);
         // WAV: PCM inside the data chunk; MP3: a frame near the end; MP4: inside mdat.
         const std::string ext = c.file.extension().string();
         std::uint64_t at = 0;
@@ -163,7 +165,7 @@ TEST_F(MediaStamp, ASourceWithAManifestKeepsItInTheCopy) {
     for (const fs::path& src : sources) {
         SCOPED_TRACE(src.filename().string());
         const StampOutcome first = stamp(record(src, Verdict::LikelyAi));
-        const C2paRead r1 = read_c2pa(first.output_path);
+        const C2paRead r1 = expect_valid_copy(first.output_path);
         const std::string earlier = r1.full["active"];
 
         const AuditEntry again = record(first.output_path, Verdict::LikelyAi);
@@ -208,6 +210,7 @@ TEST_F(MediaStamp, AnEarlierStampOfAlteredMediaIsRecordedAsBroken) {
     for (const fs::path& src : {make_jpeg("edited.jpg"), movie("edited.mp4", {})}) {
         SCOPED_TRACE(src.filename().string());
         const StampOutcome first = stamp(record(src, Verdict::LikelyAi));
+        expect_valid_copy(first.output_path);
         flip_byte(first.output_path, src.extension() == ".mp4" ? find_in_file(first.output_path, "mdat") + 100
                                                                : fs::file_size(first.output_path) - 10);
         const StampOutcome second = stamp(record(first.output_path, Verdict::LikelyAi));
@@ -220,6 +223,55 @@ TEST_F(MediaStamp, AnEarlierStampOfAlteredMediaIsRecordedAsBroken) {
         Strings codes;
         for (const auto& f : carried["failure"]) codes.push_back(f["code"]);
         EXPECT_EQ(codes, Strings{src.extension() == ".mp4" ? "assertion.bmffHash.mismatch" : "assertion.dataHash.mismatch"});
+    }
+}
+
+// The certificate the product makes for itself, not the test one: every format validates.
+class ProductCertificateStamp : public MediaStamp {
+protected:
+    ProductCertificateStamp() { product_certificate = true; }
+};
+
+TEST_F(ProductCertificateStamp, EveryFormatValidates) {
+    // The product's certificate as openssl reads it: its serial number and common name.
+    const std::string pem = ok("get_certificate_pem");
+    const ProcessResult x509 =
+        run_process({"openssl", "x509", "-noout", "-serial", "-subject", "-nameopt", "sep_multiline,sname"}, {}, pem);
+    ASSERT_EQ(x509.status, 0) << x509.err;
+    const auto field = [&](const std::string& key) {
+        const auto at = x509.out.find(key);
+        if (at == std::string::npos) return std::string();
+        return x509.out.substr(at + key.size(), x509.out.find('\n', at) - at - key.size());
+    };
+    std::string serial = field("serial=");
+    std::transform(serial.begin(), serial.end(), serial.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    serial.erase(0, serial.find_first_not_of('0'));  // the reader prints the number without leading zeros
+    const std::string common_name = field("CN=");
+    ASSERT_TRUE(common_name.starts_with("Kestrin Signing Key ")) << x509.out;
+    struct Case {
+        fs::path file;
+        std::string hash_code;
+    };
+    const std::vector<Case> cases{
+        {make_jpeg("own.jpg"), "assertion.dataHash.match"},
+        {make_png("own.png"), "assertion.dataHash.match"},
+        {tone("own.wav", {"-c:a", "pcm_s16le"}), "assertion.dataHash.match"},
+        {tone("own.mp3", {"-c:a", "libmp3lame"}), "assertion.dataHash.match"},
+        {movie("own.mp4", {}), "assertion.bmffHash.match"},
+        {tone("own.m4a", {"-c:a", "aac"}), "assertion.bmffHash.match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const StampOutcome out = stamp(record(c.file, Verdict::LeansAuthentic, 0.3f));
+        const C2paRead r = expect_valid_copy(out.output_path);
+        for (const std::string& code : {c.hash_code, std::string("claimSignature.validated")})
+            EXPECT_NE(std::find(r.success.begin(), r.success.end(), code), r.success.end()) << code;
+        const Json cert = r.active_manifest()["signature"]["certificateInfo"];
+        std::string read_serial = cert.value("serialNumber", "");
+        read_serial.erase(0, read_serial.find_first_not_of('0'));
+        EXPECT_EQ(read_serial, serial) << json::dump(cert);
+        EXPECT_EQ(cert["subject"]["CN"], common_name);
+        EXPECT_EQ(decoded_md5(out.output_path), decoded_md5(c.file));
     }
 }
 

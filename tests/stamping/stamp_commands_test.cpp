@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audit/db/settings.hpp"
 #include "stamping/pipeline/stamp_log.hpp"
 #include "stamping/stamp_fixture.hpp"
 
@@ -78,6 +79,35 @@ TEST_F(StampCommands, StampLogsALinkedEntry) {
     EXPECT_TRUE(seen) << json::dump(list);
 }
 
+// The copy names its signer: the claimed handle when it is a valid one, else the neutral name.
+TEST_F(StampCommands, TheCopyNamesItsSigner) {
+    struct Case {
+        std::string label;
+        std::optional<std::string> handle;
+        std::string signer;
+    };
+    const std::vector<Case> cases{
+        {"no handle", std::nullopt, "Kestrin Lumet user"},
+        {"claimed handle", "anna-k", "anna-k"},
+        {"stored handle that is not valid", std::string(3037, 'x'), "Kestrin Lumet user"},
+        {"stored handle with capitals", "Anna", "Kestrin Lumet user"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        with_db([&](AuditDb& d) {
+            d.exec("DELETE FROM app_settings WHERE key = 'claimed_handle'");
+            if (c.handle) set_setting(d, "claimed_handle", *c.handle);
+        });
+        const AuditEntry e = record(make_png("signed" + std::to_string(++n) + ".png"), Verdict::LikelyAuthentic);
+        const Json reply = ok("stamp_audit_entry", entry_args(e.id));
+        const C2paRead r = expect_valid_copy(reply["outputPath"].get<std::string>());
+        const Json signer = r.assertion("eu.kestrin.signer");
+        ASSERT_TRUE(signer.is_object()) << json::dump(r.full["crjson"]);
+        EXPECT_EQ(signer, (Json{{"name", c.signer}}));
+    }
+}
+
 TEST_F(StampCommands, TwoStampsGiveTwoEntries) {
     const AuditEntry e = record(make_png("twice.png"), Verdict::PartialAi);
     attest(e.id, "confirm", "looks right", 1700000000);
@@ -86,6 +116,10 @@ TEST_F(StampCommands, TwoStampsGiveTwoEntries) {
     EXPECT_NE(a["outputPath"], b["outputPath"]);
     EXPECT_NE(a["auditEventId"], b["auditEventId"]);
     EXPECT_NE(a["manifestSummary"]["manifestId"], b["manifestSummary"]["manifestId"]);
+    for (const Json* r : {&a, &b}) {
+        const C2paRead copy = expect_valid_copy((*r)["outputPath"].get<std::string>());
+        EXPECT_EQ(copy.assertion("eu.kestrin.attestation")["reason"], "looks right");
+    }
     EXPECT_EQ(a["manifestSummary"]["embeddedAssertions"], Json::array({"eu.kestrin.audit", "eu.kestrin.attestation"}));
     const auto sha = [&](const Json& r) {
         return with_db([&](AuditDb& d) { return get_entry(d, r["auditEventId"].get<std::int64_t>()).sha256; });
@@ -135,6 +169,7 @@ TEST_F(StampCommands, TheGuidedFlowSteps) {
     EXPECT_EQ(req.entry.id, e.id);
     EXPECT_EQ(req.source_path, fs::path(e.file_path));
     const StampOutcome outcome = run_stamp_pipeline(req);
+    expect_valid_copy(outcome.output_path);
     const RecordedStamp rec = record_stamp_outcome(*state->db, req.entry, outcome);
     EXPECT_EQ(rec.output_path, outcome.output_path.string());
     EXPECT_EQ(rec.summary_json, manifest_summary_json(outcome.summary));

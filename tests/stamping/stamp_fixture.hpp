@@ -99,8 +99,15 @@ inline std::uint64_t find_in_file(const std::filesystem::path& file, std::string
 
 class StampFixture : public CommandFixture {
 protected:
+    // Sign with the certificate the product makes itself rather than the test one.
+    bool product_certificate = false;
+
     void SetUp() override {
         ok("generate_identity");
+        if (product_certificate) {
+            ok("generate_certificate");
+            return;
+        }
         const std::string seed = with_db([](AuditDb& d) { return std::string(load_secret_key_hex(d).str()); });
         const std::string pem = python_out({"cert", seed});
         ASSERT_NE(pem.find("BEGIN CERTIFICATE"), std::string::npos);
@@ -148,6 +155,13 @@ protected:
     StampOutcome stamp(const AuditEntry& entry) {
         StampRequest req = request(entry);
         return run_stamp_pipeline(req);
+    }
+    // The independent reader's verdict on a copy, expected valid with an untrusted signer only.
+    C2paRead expect_valid_copy(const std::filesystem::path& copy) {
+        C2paRead r = read_c2pa(copy);
+        EXPECT_EQ(r.state, "Valid") << copy << ": " << json::dump(r.full["store"]);
+        EXPECT_EQ(r.failure, std::vector<std::string>{"signingCredential.untrusted"}) << copy;
+        return r;
     }
 
     std::filesystem::path make_jpeg(const std::string& name, int w = 64, int h = 48, bool exif = false) {

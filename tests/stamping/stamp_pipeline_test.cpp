@@ -90,6 +90,8 @@ TEST_F(StampPipeline, SecondStampTakesTheNextNameAndLeavesTheFirstAlone) {
     EXPECT_NE(first.summary.manifest_id, second.summary.manifest_id);
     EXPECT_TRUE(first.summary.manifest_id.starts_with("urn:kestrin:"));
     EXPECT_EQ(first.summary.signature_algorithm, "Ed25519");
+    expect_valid_copy(first.output_path);
+    expect_valid_copy(second.output_path);
 }
 
 TEST_F(StampPipeline, RefusalsAndTheirTexts) {

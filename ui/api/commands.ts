@@ -143,6 +143,7 @@ export interface SetupItemStatus {
   installed: boolean;
   size: number;
   partial: number;
+  installable: boolean; // false while the item's download cannot be verified
 }
 
 export interface SetupStatus {
@@ -167,7 +168,7 @@ export interface SetupItemProgress {
 }
 
 export interface SetupFailure {
-  code: 'disk-full' | 'network' | `http-${number}` | 'hash-mismatch' | 'io' | 'extract';
+  code: 'disk-full' | 'network' | `http-${number}` | 'hash-mismatch' | 'io' | 'extract' | 'no-digest';
   item: string; // "" when the failure belongs to no item
   needed: number;
   free: number;

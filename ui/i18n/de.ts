@@ -518,6 +518,8 @@ export const de = {
         'Der Download wurde unterbrochen. Was bereits heruntergeladen wurde, bleibt erhalten, sodass er dort weitermachen kann, wo er aufgehört hat.',
       'hash-mismatch':
         'Eine heruntergeladene Datei hat ihre Sicherheitsprüfung nicht bestanden und wurde gelöscht. Bitte beginnen Sie neu.',
+      'no-digest':
+        'Diese Version von LUMET kann eine Komponente noch nicht vor der Installation prüfen, deshalb wurde nichts heruntergeladen. Ein späteres Update macht den Download möglich.',
       extract: 'Die Werkzeuge konnten nicht entpackt werden. Bitte beginnen Sie neu.',
       io: 'Eine Datei konnte nicht gespeichert werden. Prüfen Sie den freien Speicherplatz und versuchen Sie es erneut.',
     },

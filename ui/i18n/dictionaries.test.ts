@@ -27,7 +27,7 @@ const groupSizes: [string, number][] = [
   ['workflow', 84],
   ['handle', 25],
   ['publish', 15],
-  ['setup', 31],
+  ['setup', 32],
   ['error', 10],
   ['assessment', 22],
   ['help', 1],
@@ -145,8 +145,8 @@ function problemsOf(reference: Dictionary, candidate: Record<string, unknown>): 
 describe('English dictionary', () => {
   const englishLeaves = leaves(en);
 
-  it('has 430 texts in the 25 groups, in order and with their sizes', () => {
-    expect(englishLeaves).toHaveLength(430);
+  it('has 431 texts in the 25 groups, in order and with their sizes', () => {
+    expect(englishLeaves).toHaveLength(431);
     expect(Object.keys(en)).toEqual(groupSizes.map(([group]) => group));
     const sizes = Object.entries(en).map(([group, node]) => [group, leaves({ [group]: node }).length]);
     expect(sizes).toEqual(groupSizes);

@@ -510,6 +510,8 @@ export const en = {
       network:
         'The download was interrupted. What was already downloaded is kept, so it can continue where it stopped.',
       'hash-mismatch': 'A downloaded file failed its safety check and was deleted. Please start over.',
+      'no-digest':
+        'This version of LUMET cannot yet check a component before installing it, so nothing was downloaded. A later update will make the download possible.',
       extract: 'The tools could not be unpacked. Please start over.',
       io: 'A file could not be saved. Check the free disk space and try again.',
     },

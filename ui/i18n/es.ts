@@ -516,6 +516,8 @@ export const es = {
         'La descarga se ha interrumpido. Lo que ya se había descargado se conserva, así que puede continuar donde se quedó.',
       'hash-mismatch':
         'Un archivo descargado no ha superado la comprobación de seguridad y se ha eliminado. Empieza de nuevo.',
+      'no-digest':
+        'Esta versión de LUMET todavía no puede comprobar un componente antes de instalarlo, así que no se ha descargado nada. Una próxima actualización hará posible la descarga.',
       extract: 'No se han podido descomprimir las herramientas. Empieza de nuevo.',
       io: 'No se ha podido guardar un archivo. Comprueba el espacio libre en el disco e inténtalo de nuevo.',
     },

@@ -516,6 +516,8 @@ export const fr = {
         'Le téléchargement a été interrompu. Ce qui a déjà été téléchargé est conservé ; il pourra donc reprendre là où il s’est arrêté.',
       'hash-mismatch':
         'Un fichier téléchargé n’a pas passé sa vérification de sécurité et a été supprimé. Veuillez recommencer.',
+      'no-digest':
+        'Cette version de LUMET ne peut pas encore vérifier un composant avant de l’installer ; rien n’a donc été téléchargé. Une prochaine mise à jour rendra le téléchargement possible.',
       extract: 'Les outils n’ont pas pu être décompressés. Veuillez recommencer.',
       io: 'Un fichier n’a pas pu être enregistré. Vérifiez l’espace disque libre et réessayez.',
     },

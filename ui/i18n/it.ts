@@ -514,6 +514,8 @@ export const it = {
       network:
         'Il download si è interrotto. Ciò che era già stato scaricato viene conservato, quindi può riprendere da dove si è fermato.',
       'hash-mismatch': 'Un file scaricato non ha superato il controllo di sicurezza ed è stato eliminato. Ricomincia da capo.',
+      'no-digest':
+        'Questa versione di LUMET non può ancora verificare un componente prima di installarlo, quindi non è stato scaricato nulla. Un prossimo aggiornamento renderà possibile il download.',
       extract: 'Non è stato possibile estrarre gli strumenti. Ricomincia da capo.',
       io: 'Non è stato possibile salvare un file. Controlla lo spazio libero su disco e riprova.',
     },

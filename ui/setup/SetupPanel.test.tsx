@@ -93,6 +93,14 @@ const cases: [string, Case][] = [
       alert: 'Not enough free disk space: 800 MB needed, 1.5 GB free. Free up some space and try again.',
     },
   ],
+  [
+    'an item whose download cannot be checked',
+    {
+      state: 'failed', saved: 0, code: 'no-digest', shown: 'failed', buttons: ['Try again'], sends: [false],
+      alert:
+        'This version of LUMET cannot yet check a component before installing it, so nothing was downloaded. A later update will make the download possible.',
+    },
+  ],
   ['extract', { state: 'failed', saved: 0, code: 'extract', shown: 'failed', buttons: ['Try again'], sends: [false], alert: 'The tools could not be unpacked. Please start over.' }],
   ['io', { state: 'failed', saved: 0, code: 'io', shown: 'failed', buttons: ['Try again'], sends: [false], alert: IO }],
   ['an unforeseen code', { state: 'failed', saved: 0, code: 'quota', shown: 'failed', buttons: ['Try again'], sends: [false], alert: IO }],

@@ -24,6 +24,7 @@ export function makeStatus(opts: { ready?: boolean; saved?: number; free?: numbe
       installed: ready,
       size,
       partial: !ready && id === 'audio' ? (opts.saved ?? 0) : 0,
+      installable: true,
     })),
     ready,
     image_ready: ready,

@@ -52,10 +52,10 @@ test.each([
 test('saved bytes count the partial downloads of items not installed', () => {
   const status: SetupStatus = {
     items: [
-      { id: 'image_cf', installed: true, size: 10, partial: 4 },
-      { id: 'image_vav', installed: false, size: 10, partial: 3 },
-      { id: 'audio', installed: false, size: 10, partial: 0 },
-      { id: 'ffmpeg', installed: false, size: 10, partial: 5 },
+      { id: 'image_cf', installed: true, size: 10, partial: 4, installable: true },
+      { id: 'image_vav', installed: false, size: 10, partial: 3, installable: true },
+      { id: 'audio', installed: false, size: 10, partial: 0, installable: true },
+      { id: 'ffmpeg', installed: false, size: 10, partial: 5, installable: true },
     ],
     ready: false,
     image_ready: false,

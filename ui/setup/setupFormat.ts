@@ -79,6 +79,8 @@ export function setupErrorText(error: SetupFailure, t: Translate): string {
     return t('setup.error.diskFull', { needed: formatSetupSize(error.needed), free: formatSetupSize(error.free) });
   }
   if (code.startsWith('http-')) return t('setup.error.http', { code: code.slice('http-'.length) });
-  if (code === 'network' || code === 'hash-mismatch' || code === 'extract') return t(`setup.error.${code}`);
+  if (code === 'network' || code === 'hash-mismatch' || code === 'extract' || code === 'no-digest') {
+    return t(`setup.error.${code}`);
+  }
   return t('setup.error.io');
 }

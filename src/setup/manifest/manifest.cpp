@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <iterator>
 #include <system_error>
 
 #include "analysis/model_loader/model_slot.hpp"
@@ -9,42 +10,38 @@
 
 namespace kestrin {
 
+namespace setup_resources {
+extern const unsigned char download_list_json[];
+extern const std::size_t download_list_json_size;
+}  // namespace setup_resources
+
 namespace {
 
-struct BuiltinItem {
+// Where each item of the download list goes; the list itself carries no paths on this disk.
+struct ItemPlace {
     const char* id;
-    const char* label;
-    const char* path;  // below the download base
-    const char* sha256;
     const char* rel_path;
-    const char* licence;
-    std::uint64_t size;
     bool is_archive;
 };
-
-// Each address, size and digest describe one exact published file.
-constexpr BuiltinItem kBuiltin[] = {
-    {"image_cf", "Community Forensics ViT deepfake detector, int8 ONNX", "/models/v1/cf.int8.onnx",
-     "0000000000000000000000000000000000000000000000000000000000000000", kCfModelRelPath, "MIT", 22'880'466, false},
-    {"image_vav", "SwinV2 AI-generated image detector, int8 ONNX", "/models/v1/vav.int8.onnx",
-     "0000000000000000000000000000000000000000000000000000000000000000", kSecondImageModelRelPath, "Apache-2.0",
-     198'631'264, false},
-    {"audio", "Deepfake audio detector (16 kHz), ONNX, pinned revision",
-     "/models/v1/deepfake-audio-detection/onnx/model.onnx",
-     "0000000000000000000000000000000000000000000000000000000000000000", kAudioModelRelPath, "apache-2.0",
-     378'551'083, false},
-    {"ffmpeg", "FFmpeg 9.0.2 essentials build for Linux x86_64, ZIP archive",
-     "/ffmpeg/releases/download/9.0.2/ffmpeg-9.0.2-essentials_build.zip",
-     "0000000000000000000000000000000000000000000000000000000000000000", "",
-     "GPL-3.0-or-later (this build is configured --enable-gpl --enable-version3)", 114'768'076, true},
+constexpr ItemPlace kPlaces[] = {
+    {"image_cf", kCfModelRelPath, false},
+    {"image_vav", kSecondImageModelRelPath, false},
+    {"audio", kAudioModelRelPath, false},
+    {"ffmpeg", "", true},
 };
 
-constexpr std::uint64_t builtin_total() {
-    std::uint64_t sum = 0;
-    for (const auto& i : kBuiltin) sum += i.size;
-    return sum;
+bool is_hex_digest(const std::string& s) {
+    if (s.size() != 64) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
 }
-static_assert(builtin_total() == 714'830'889);
+
+std::string text_field(const Json& item, const char* key, const std::string& where) {
+    if (!item.contains(key) || !item[key].is_string())
+        throw DownloadListError(where + ": \"" + key + "\" must be a text");
+    return item[key].get<std::string>();
+}
 
 bool path_exists(const std::filesystem::path& p) {
     std::error_code ec;
@@ -59,12 +56,56 @@ bool installed_by_id(const std::vector<SetupItemStatus>& items, std::string_view
 
 }  // namespace
 
-std::vector<ManifestItem> builtin_manifest() {
-    const std::string base = service::base_address(service::kDownloadBase, service::kDownloadBaseEnv);
+std::vector<ManifestItem> parse_download_list(std::string_view text, const std::string& download_base) {
+    const auto root = json::parse_strict(text);
+    if (!root) throw DownloadListError("download list: not valid JSON");
+    if (!root->is_object()) throw DownloadListError("download list: not a JSON object");
+    for (const auto& [key, value] : root->items())
+        if (key != "about" && key != "items") throw DownloadListError("download list: unknown key \"" + key + "\"");
+    const Json* items = root->contains("items") ? &(*root)["items"] : nullptr;
+    constexpr std::size_t kCount = std::size(kPlaces);
+    if (!items || !items->is_array() || items->size() != kCount)
+        throw DownloadListError("download list: \"items\" must list " + std::to_string(kCount) + " items");
     std::vector<ManifestItem> out;
-    for (const auto& b : kBuiltin)
-        out.push_back({b.id, b.label, base + b.path, b.sha256, b.rel_path, b.licence, b.size, b.is_archive});
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const Json& j = (*items)[i];
+        const ItemPlace& place = kPlaces[i];
+        const std::string where = "download list: item " + std::to_string(i + 1);
+        if (!j.is_object()) throw DownloadListError(where + ": not a JSON object");
+        for (const auto& [key, value] : j.items())
+            if (key != "id" && key != "label" && key != "path" && key != "size" && key != "sha256" && key != "licence")
+                throw DownloadListError(where + ": unknown key \"" + key + "\"");
+        ManifestItem m;
+        m.id = text_field(j, "id", where);
+        if (m.id != place.id) throw DownloadListError(where + ": the id must be \"" + place.id + "\"");
+        m.label = text_field(j, "label", where);
+        const std::string path = text_field(j, "path", where);
+        if (path.empty() || path.front() != '/') throw DownloadListError(where + ": the path must begin with \"/\"");
+        m.url = download_base + path;
+        if (!j.contains("size") || !j["size"].is_number_unsigned() || j["size"].get<std::uint64_t>() == 0)
+            throw DownloadListError(where + ": \"size\" must be a whole number above 0");
+        m.size = j["size"].get<std::uint64_t>();
+        if (!j.contains("sha256")) throw DownloadListError(where + ": \"sha256\" is missing (null when not known)");
+        if (!j["sha256"].is_null()) {
+            const std::string digest = j["sha256"].is_string() ? j["sha256"].get<std::string>() : "";
+            if (!is_hex_digest(digest))
+                throw DownloadListError(where + ": \"sha256\" must be 64 hexadecimal digits or null");
+            if (digest.find_first_not_of('0') == std::string::npos)
+                throw DownloadListError(where + ": an all-zero \"sha256\" is no digest (null when not known)");
+            m.sha256 = digest;
+        }
+        m.licence = text_field(j, "licence", where);
+        m.rel_path = place.rel_path;
+        m.is_archive = place.is_archive;
+        out.push_back(std::move(m));
+    }
     return out;
+}
+
+std::vector<ManifestItem> builtin_manifest() {
+    const std::string_view text(reinterpret_cast<const char*>(setup_resources::download_list_json),
+                                setup_resources::download_list_json_size);
+    return parse_download_list(text, service::base_address(service::kDownloadBase, service::kDownloadBaseEnv));
 }
 
 const ManifestItem& manifest_item(std::string_view id) {
@@ -113,7 +154,7 @@ SetupStatus compute_setup_status(const std::vector<ManifestItem>& manifest, cons
                                  const FreeSpaceFn& free_space) {
     SetupStatus s;
     for (const auto& item : manifest) {
-        SetupItemStatus st{item.id, is_item_installed(item, data_dir), item.size, 0};
+        SetupItemStatus st{item.id, is_item_installed(item, data_dir), item.size, 0, is_item_installable(item)};
         if (!st.installed) {
             std::error_code ec;
             const auto len = std::filesystem::file_size(partial_path(item_target_path(item, data_dir)), ec);
@@ -139,6 +180,7 @@ Json setup_status_to_json(const SetupStatus& s) {
         j["installed"] = i.installed;
         j["size"] = i.size;
         j["partial"] = i.partial;
+        j["installable"] = i.installable;
         items.push_back(std::move(j));
     }
     Json out;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,9 @@ struct ManifestItem {
     std::string id;
     std::string label;     // documentation only
     std::string url;
-    std::string sha256;    // 64 hex digits, compared ignoring case
+    // 64 hex digits, compared ignoring case; none while the published file's digest is not
+    // known, and such an item is never downloaded.
+    std::optional<std::string> sha256;
     std::string rel_path;  // below the models folder; empty for the archive
     std::string licence;   // documentation only
     std::uint64_t size = 0;
@@ -29,7 +33,19 @@ inline constexpr const char* kFfmpegVersion = "9.0.2";
 // Written into the ffmpeg folder, next to the two tools, once the archive is installed.
 inline constexpr const char* kFfmpegVersionMarker = "VERSION";
 
-// The four built-in items in their fixed order, with their addresses under the download base.
+// A download list that cannot be read; what() says where it is wrong.
+class DownloadListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The download list's JSON: the four items in their fixed order, each with its id, label, path
+// below the download base, size, sha256 (64 hex digits, or null when not known) and licence.
+// Throws DownloadListError.
+std::vector<ManifestItem> parse_download_list(std::string_view text, const std::string& download_base);
+
+// The four built-in items of the compiled-in download list, with their addresses under the
+// download base.
 std::vector<ManifestItem> builtin_manifest();
 // The built-in item with that id; only called with the built-in ids.
 const ManifestItem& manifest_item(std::string_view id);
@@ -42,6 +58,8 @@ std::filesystem::path partial_path(const std::filesystem::path& path);
 
 bool is_ffmpeg_installed(const std::filesystem::path& data_dir);
 bool is_item_installed(const ManifestItem& item, const std::filesystem::path& data_dir);
+// A download of the item can be verified: its digest is known.
+inline bool is_item_installable(const ManifestItem& item) { return item.sha256.has_value(); }
 
 // Free bytes of the volume that holds the nearest existing ancestor of the path; 0 when unknown.
 std::uint64_t free_space_bytes(const std::filesystem::path& path);
@@ -52,6 +70,7 @@ struct SetupItemStatus {
     bool installed = false;
     std::uint64_t size = 0;
     std::uint64_t partial = 0;
+    bool installable = false;  // setup can download it (is_item_installable)
 };
 
 struct SetupStatus {

@@ -82,7 +82,7 @@ std::optional<DownloadError> verify_and_place(SetupRuntime& rt, const ManifestIt
     } catch (...) {
         return fail(Kind::Io);
     }
-    if (!digest_matches(digest, item.sha256)) {
+    if (!item.sha256 || !digest_matches(digest, *item.sha256)) {
         remove_quietly(part);
         return fail(Kind::HashMismatch);
     }
@@ -94,6 +94,7 @@ std::optional<DownloadError> verify_and_place(SetupRuntime& rt, const ManifestIt
 
 std::optional<DownloadError> download_item(SetupRuntime& rt, const http::Client& client, const ManifestItem& item,
                                            const std::filesystem::path& data_dir) {
+    if (!is_item_installable(item)) return fail(Kind::NoDigest);
     const auto dest = item_target_path(item, data_dir);
     const auto part = partial_path(dest);
     std::error_code ec;
@@ -115,7 +116,7 @@ std::optional<DownloadError> download_item(SetupRuntime& rt, const http::Client&
         try {
             resp = client.send(req);
         } catch (const http::HttpError&) {
-            return fail(Kind::Network);
+            return fail(stop_requested(rt) ? Kind::Cancelled : Kind::Network);
         }
 
         const int status = resp->status();
@@ -150,7 +151,7 @@ std::optional<DownloadError> download_item(SetupRuntime& rt, const http::Client&
             try {
                 chunk = resp->read_chunk();
             } catch (const http::HttpError&) {
-                return fail(Kind::Network);
+                return fail(stop_requested(rt) ? Kind::Cancelled : Kind::Network);
             }
             if (!chunk) break;
             // Never write past the manifest size: more bytes means a different file.
@@ -175,7 +176,9 @@ bool install_archive(SetupRuntime& rt, const ManifestItem& item, const std::file
     const auto zip = item_target_path(item, data_dir);
     try {
         blocking_pool()
-            .submit([&] { install_ffmpeg_archive(zip, ffmpeg_dir(data_dir), kFfmpegVersion, item.sha256, item.url); })
+            .submit([&] {
+                install_ffmpeg_archive(zip, ffmpeg_dir(data_dir), kFfmpegVersion, item.sha256.value_or(""), item.url);
+            })
             .get();
     } catch (...) {
         return false;
@@ -193,6 +196,7 @@ std::string download_error_code(const DownloadError& e) {
         case Kind::HashMismatch: return "hash-mismatch";
         case Kind::Io: return "io";
         case Kind::Cancelled: return "cancelled";
+        case Kind::NoDigest: return "no-digest";
     }
     return "io";
 }
@@ -211,13 +215,23 @@ void run_setup(SetupRuntime& rt) {
         return;
     }
 
+    // An item that would be downloaded without a known digest could never be verified: refuse
+    // the run before any request.
+    for (const auto& item : cfg.manifest) {
+        if (is_item_installable(item) || is_item_installed(item, data_dir)) continue;
+        rt.set_item_progress(item.id, "failed", 0, item.size);
+        rt.set_run_state("failed", SetupFailure{download_error_code(fail(Kind::NoDigest)), item.id, 0, 0});
+        return;
+    }
+
     std::unique_ptr<http::Client> client;
     try {
         http::ClientOptions opts;
         opts.user_agent = kSetupUserAgent;
         opts.connect_timeout = cfg.connect_timeout;
         opts.read_timeout = cfg.read_timeout;
-        opts.abandon = [] { return setup_tasks_abandoned(); };
+        // Polled while the client waits, so a cancel ends even a transfer that receives nothing.
+        opts.abandon = [&rt] { return stop_requested(rt); };
         client = std::make_unique<http::Client>(std::move(opts));
     } catch (const std::exception&) {
         rt.set_run_state("failed", SetupFailure{"network", "", 0, 0});

@@ -15,7 +15,8 @@ inline constexpr std::uint64_t kSetupUnpackSpace = 260'000'000;
 inline constexpr const char* kSetupUserAgent = "Kestrin-Lumet-setup/1.0";
 
 struct DownloadError {
-    enum class Kind { Cancelled, Network, Http, HashMismatch, Io };
+    // NoDigest: the item's digest is not known, so a download of it could not be verified.
+    enum class Kind { Cancelled, Network, Http, HashMismatch, Io, NoDigest };
     Kind kind;
     std::uint16_t status = 0;  // Http only
 };

@@ -26,7 +26,7 @@ struct SetupItemProgress {
 };
 
 struct SetupFailure {
-    std::string code;  // disk-full, network, http-<status>, hash-mismatch, io, extract
+    std::string code;  // disk-full, network, http-<status>, hash-mismatch, io, extract, no-digest
     std::string item;  // empty when the failure belongs to no item
     std::uint64_t needed = 0;
     std::uint64_t free = 0;

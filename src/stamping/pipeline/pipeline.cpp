@@ -217,6 +217,12 @@ Json attestation_assertion_json(const AuditEntry& e, const std::vector<Attestati
     return j;
 }
 
+Json signer_assertion_json(const std::string& signer_name) {
+    Json j = Json::object();
+    j["name"] = signer_name;
+    return j;
+}
+
 StampOutcome run_stamp_pipeline(StampRequest& req) {
     using K = StampError::Kind;
     // 1. Format.
@@ -249,6 +255,8 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
             builder.add_assertion("eu.kestrin.attestation", attestation_assertion_json(req.entry, req.attestations));
             embedded.emplace_back("eu.kestrin.attestation");
         }
+        // The signer's display name: C2PA's claim generator names the program, not a person.
+        builder.add_assertion("eu.kestrin.signer", signer_assertion_json(req.signer_name));
     } catch (const c2pa::C2paError& e) {
         throw StampError(K::C2pa, e.what());
     }

@@ -50,7 +50,12 @@ struct StampingIdentity {
     ~StampingIdentity();
 };
 
+// The signer's name in a copy when no valid claimed handle is stored.
+inline constexpr const char* kNeutralSignerName = "Kestrin Lumet user";
+
 struct StampRequest {
+    // Recorded in the manifest (the eu.kestrin.signer assertion); never the system account.
+    std::string signer_name = kNeutralSignerName;
     std::filesystem::path source_path;
     AuditEntry entry;
     StampingIdentity identity;
@@ -79,6 +84,7 @@ c2pa::Signer build_ed25519_signer(const StampingIdentity& identity);
 // The assertions' JSON, as the copy carries it.
 Json audit_assertion_json(const AuditEntry& entry);
 Json attestation_assertion_json(const AuditEntry& entry, const std::vector<Attestation>& attestations);
+Json signer_assertion_json(const std::string& signer_name);
 
 // Reads the source, writes one new file; takes no lock. Throws StampError.
 StampOutcome run_stamp_pipeline(StampRequest& request);

@@ -6,8 +6,12 @@
 #include "lib/app_error.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/registry.hpp"
+#include "network/publish/publish.hpp"
 
 namespace kestrin {
+
+// A copy and a published record name the same signer.
+static_assert(std::string_view(kNeutralSignerName) == kNeutralHolder);
 
 Json manifest_summary_to_json(const ManifestSummary& s) {
     Json j = Json::object();
@@ -50,6 +54,7 @@ StampRequest prepare_stamp(SharedDb& db, std::int64_t entry_id) {
     req.identity = db.with([&](AuditDb& d) { return load_stamping_identity(d); });
     req.attestations = db.with([&](AuditDb& d) { return complete_attestations_for_entry(d, req.entry.id); });
     req.source_path = req.entry.file_path;
+    req.signer_name = db.with([](AuditDb& d) { return record_holder(d); });
     return req;
 }
 

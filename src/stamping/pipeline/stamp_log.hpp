@@ -24,7 +24,8 @@ class SharedDb;
 // The steps a stamp takes, for the stamp command and the guided flow. Each takes the database
 // lock only for its own database work.
 //
-// 1. The entry, the signing material and the entry's declarations (AppError on failure).
+// 1. The entry, the signing material, the entry's declarations (AppError on failure) and the
+//    signer's name: the claimed handle when it is valid, else the neutral name.
 StampRequest prepare_stamp(SharedDb& db, std::int64_t entry_id);
 // 2. run_stamp_pipeline(request), with no lock held (StampError on failure).
 // 3. Logs the stamp: the summary's JSON text ("serialize manifest: " Internal on failure) and

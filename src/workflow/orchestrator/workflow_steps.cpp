@@ -98,8 +98,6 @@ WorkflowState workflow_select_disclosure(AppState& state, const std::string& wor
 WorkflowState workflow_stamp(AppState& state, const std::string& workflow_id) {
     WorkflowState s = at_step(state, workflow_id, WorkflowStep::Stamp);
     if (!s.audit_entry_id) throw AppError::internal("workflow has no audit entry");
-    // The stamping service embeds no signer name of its own: the manifest's signer is the
-    // certificate's subject.
     StampRequest request = prepare_stamp(*state.db, *s.audit_entry_id);
     std::optional<StampOutcome> outcome;
     try {
