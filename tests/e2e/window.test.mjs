@@ -153,8 +153,7 @@ describe('main window', () => {
     await s.cmd('POST', '/window/rect', { width: 1100, height: 720 });
   });
 
-  test('saves a screenshot of the window', async () => {
-    if (!ARTIFACTS) return;
+  test('saves a screenshot of the window', { skip: !ARTIFACTS && 'KESTRIN_E2E_ARTIFACTS is not set' }, async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     const file = join(ARTIFACTS, 'main-window.png');
     execFileSync('import', ['-window', app.windowId(), file]);

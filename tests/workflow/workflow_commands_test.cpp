@@ -180,6 +180,26 @@ TEST_F(WorkflowCommandsTest, MissingModelFailsTheAnalysisButNotTheFlow) {
     EXPECT_EQ(s.ok("get_audit_entries", Json::object())[0]["analysis"], nullptr);
 }
 
+TEST_F(WorkflowCommandsTest, AFailedAnalysisSaysAnalysisFailedOnce) {
+    test::write_file(files_ / "clip.mp4", "not a video");
+    const fs::path models = data_.path() / "eu.kestrin.app" / "models" / "image-check";
+    struct Case {
+        fs::path file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {files_ / "clip.mp4", "analysis failed: Couldn't read media duration."},
+        {picture("a.png"), "analysis failed: model not found: " + (models / "cf.int8.onnx").string()},
+    };
+    Session s = session();
+    for (const auto& c : cases) {
+        const Json st = s.ok("workflow_start", start_args(c.file));
+        EXPECT_EQ(st["steps"]["analyze"]["state"], "failed") << c.file;
+        EXPECT_EQ(st["steps"]["analyze"]["reason"], c.reason) << c.file;
+        EXPECT_EQ(st["analysisFailed"], true) << c.file;
+    }
+}
+
 TEST_F(WorkflowCommandsTest, RefusedFilesLeaveNoLogEntryButMayBePreviewed) {
     for (const char* name : {"report.pdf", "notes", "dot.", ".hidden"}) test::write_file(files_ / name, "x");
     struct Case {

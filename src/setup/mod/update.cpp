@@ -6,10 +6,6 @@
 #include "lib/service_addresses.hpp"
 #include "platform/http/http_client.hpp"
 
-#ifndef KESTRIN_INSTALLER_KIND
-#define KESTRIN_INSTALLER_KIND ""
-#endif
-
 namespace kestrin {
 
 namespace {
@@ -25,12 +21,6 @@ const Json* usable_entry(const Json& platforms, const std::string& key) {
 }
 
 }  // namespace
-
-std::optional<std::string> installer_bundle_type() {
-    const std::string kind = KESTRIN_INSTALLER_KIND;
-    if (kind == "deb" || kind == "appimage") return kind;
-    return std::nullopt;
-}
 
 std::optional<std::string> utf8_error(std::string_view s) {
     std::size_t i = 0;

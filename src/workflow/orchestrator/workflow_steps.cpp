@@ -42,7 +42,10 @@ WorkflowState workflow_start(AppState& state, const std::string& file_path) {
     try {
         result = analyse_file(state, entry.file_type, entry.file_path, entry.sha256);
     } catch (const AppError& e) {
-        s.step(WorkflowStep::Analyze) = StepStatus::failed(AppError::analysis_failed(e.display()).display());
+        // An analysis failure already reads "analysis failed: ..."; other errors are given that prefix.
+        const bool prefixed = e.kind() == AppError::Kind::AnalysisFailed;
+        s.step(WorkflowStep::Analyze) =
+            StepStatus::failed(prefixed ? e.display() : AppError::analysis_failed(e.display()).display());
     } catch (const std::exception& e) {
         s.step(WorkflowStep::Analyze) = StepStatus::failed(AppError::analysis_failed(e.what()).display());
     }
