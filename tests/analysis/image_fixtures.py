@@ -5,6 +5,7 @@
   image_fixtures.py huge OUTDIR        headers that declare enormous pictures
   image_fixtures.py picture OUT W H SEED   a PNG of noise with smooth areas
   image_fixtures.py tensors IMAGE OUTDIR   Pillow's detector inputs: cf.f32 and ruvo.f32
+  image_fixtures.py flat OUT W H           a large PNG of one colour, small on disk, written row block by block
 """
 import io
 import os
@@ -236,6 +237,24 @@ def picture(out, w, h, seed):
     Image.fromarray(a).save(out)
 
 
+def flat(out, w, h):
+    def chunk(f, kind, data):
+        f.write(struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data)))
+
+    row = b"\0" + bytes([40, 120, 200]) * w
+    comp = zlib.compressobj(9)
+    with open(out, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        chunk(f, b"IHDR", struct.pack(">II", w, h) + bytes([8, 2, 0, 0, 0]))
+        block = row * 64
+        for _ in range(h // 64):
+            data = comp.compress(block)
+            if data:
+                chunk(f, b"IDAT", data)
+        chunk(f, b"IDAT", comp.compress(row * (h % 64)) + comp.flush())
+        chunk(f, b"IEND", b"")
+
+
 if __name__ == "__main__":
     cmd, out = sys.argv[1], sys.argv[2]
     if cmd == "decode":
@@ -246,6 +265,8 @@ if __name__ == "__main__":
         huge_fixtures(out)
     elif cmd == "picture":
         picture(out, int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
+    elif cmd == "flat":
+        flat(out, int(sys.argv[3]), int(sys.argv[4]))
     elif cmd == "tensors":
         cf, ruvo = detector_inputs(Image.open(out).convert("RGB"))
         cf.tofile(os.path.join(sys.argv[3], "cf.f32"))

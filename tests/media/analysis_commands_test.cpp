@@ -223,6 +223,43 @@ TEST_F(AnalysisCommandsTest, TheToolsReadTheFileThatWasChecked) {
     }
 }
 
+// A file whose content does not fit its kind, or that names other files (an ffconcat playlist
+// of many references to a medium beside it), is refused and nothing is stored.
+TEST_F(AnalysisCommandsTest, ContentOfAnotherFormatIsRefused) {
+    make_tone(dir / "tone.wav", 1);
+    make_clip(dir / "clip.mp4", 1);
+    auto playlist = [](const std::string& target) {
+        std::string text = "ffconcat version 1.0\n";
+        for (int i = 0; i < 50; ++i) text += "file " + target + "\n";
+        return text;
+    };
+    fs::copy_file(dir / "tone.wav", dir / "sound.mp4");
+    struct Case {
+        const char* command;
+        const char* file;
+        std::string content;  // empty: already made
+        std::string error;
+    };
+    const std::string audio = "analysis failed: Couldn't decode audio file. Make sure it's a valid audio file.\nDetails: ";
+    const std::string media = "analysis failed: Couldn't read media duration.\nDetails: ";
+    const std::string video = "analysis failed: Couldn't extract video frames. Make sure it's a valid video file.\nDetails: ";
+    const Case cases[] = {
+        {"analyze_audio", "list.mp3", playlist("tone.wav"),
+         audio + "its content is in the \"concat\" format that is not accepted for audio files."},
+        {"analyze_video", "list.mp4", playlist("clip.mp4"),
+         media + "its content is in the \"concat\" format that is not accepted for media files."},
+        {"analyze_video", "sound.mp4", "", video + "its content is in the \"wav\" format that is not accepted for video files."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.content.empty()) write_file(dir / c.file, c.content);
+        const auto id = record(dir / c.file);
+        EXPECT_EQ(error(c.command, id), c.error);
+        EXPECT_EQ(stored(id), nullptr);
+        EXPECT_TRUE(work_folders().empty());
+    }
+}
+
 TEST_F(AnalysisCommandsTest, TheDatabaseAnswersWhileAModelRuns) {
     make_tone(dir / "tone.wav", 6);
     const auto audio = record(dir / "tone.wav");

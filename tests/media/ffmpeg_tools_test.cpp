@@ -109,7 +109,8 @@ TEST_F(FfmpegToolsTest, ProbeOutputAndFrameRateTexts) {
     EXPECT_EQ(failure_detail("bad \xff byte\n"), "bad \xEF\xBF\xBD byte");
 }
 
-// The command lines, with every media path handed over as file: plus the absolute path.
+// The command lines, with every media path handed over as file: plus the absolute path, read
+// through the file protocol with the demuxers of its kind.
 TEST_F(FfmpegToolsTest, CommandLinesUseFileUrlsOfAbsolutePaths) {
     const fs::path tools = dir / "tools";
     ScopedEnv dir_env("FFMPEG_DIR", tools.string());
@@ -121,21 +122,32 @@ TEST_F(FfmpegToolsTest, CommandLinesUseFileUrlsOfAbsolutePaths) {
     fs::current_path(dir.path());
     EXPECT_EQ(probe_duration("-odd name.wav"), 12.5f);
     fs::current_path(cwd);
-    EXPECT_EQ(lines(ffprobe_log), (std::vector<std::string>{"-v", "error", "-show_entries", "format=duration", "-of",
-                                                            "csv=p=0", "file:" + odd.string()}));
+    EXPECT_EQ(lines(ffprobe_log), (std::vector<std::string>{"-v", "error", "-protocol_whitelist", "file",
+                                                            "-format_whitelist", "mp3,wav,aac,ogg,flac,mov,avi,matroska",
+                                                            "-show_entries", "format=duration", "-of", "csv=p=0",
+                                                            "file:" + odd.string()}));
 
     fs::create_directories(dir / "frames");
     extract_frames(odd, 0.5f, 60, dir / "frames");
     decode_audio(odd, dir / "out" / "audio.f32le");
     extract_frames(odd, 2.0f, 7, dir / "frames");
     const std::string in = "file:" + odd.string();
-    EXPECT_EQ(lines(ffmpeg_log),
-              (std::vector<std::string>{"-y", "-i", in, "-vf", "fps=0.5", "-frames:v", "60", "-q:v", "2",
-                                        "file:" + (dir / "frames" / "frame_%05d.png").string(),
-                                        "-y", "-i", in, "-ar", "16000", "-ac", "1", "-f", "f32le",
-                                        "file:" + (dir / "out" / "audio.f32le").string(),
-                                        "-y", "-i", in, "-vf", "fps=2", "-frames:v", "7", "-q:v", "2",
-                                        "file:" + (dir / "frames" / "frame_%05d.png").string()}));
+    const std::vector<std::string> video = {"-protocol_whitelist", "file", "-format_whitelist", "mov,avi,matroska"};
+    const std::vector<std::string> audio = {"-protocol_whitelist", "file", "-format_whitelist", "mp3,wav,aac,ogg,flac,mov"};
+    auto run = [](std::vector<std::string> head, const std::vector<std::string>& limits, std::vector<std::string> tail) {
+        head.insert(head.end(), limits.begin(), limits.end());
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    std::vector<std::string> want = run({"-y"}, video, {"-i", in, "-vf", "fps=0.5", "-frames:v", "60", "-q:v", "2",
+                                                        "file:" + (dir / "frames" / "frame_%05d.png").string()});
+    for (auto& a : run({"-y"}, audio, {"-i", in, "-ar", "16000", "-ac", "1", "-f", "f32le",
+                                        "file:" + (dir / "out" / "audio.f32le").string()}))
+        want.push_back(a);
+    for (auto& a : run({"-y"}, video, {"-i", in, "-vf", "fps=2", "-frames:v", "7", "-q:v", "2",
+                                        "file:" + (dir / "frames" / "frame_%05d.png").string()}))
+        want.push_back(a);
+    EXPECT_EQ(lines(ffmpeg_log), want);
 }
 
 TEST_F(FfmpegToolsTest, DurationFromRealToolsWithAndWithoutFfprobe) {

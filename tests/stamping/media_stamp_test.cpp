@@ -1,7 +1,9 @@
 // WAV, MP3, MP4 and M4A copies made with ffmpeg, stamped and checked with the independent reader;
 // and sources that already carry a manifest.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -129,6 +131,81 @@ TEST_F(MediaStamp, WavStoresOfBothParities) {
         EXPECT_EQ(r.failure, kUntrustedOnly);
     }
     EXPECT_EQ(parities.size(), 2u);
+}
+
+// WAVs as other programs write them: Python's wave module leaves out the pad byte after odd
+// data, and ffmpeg writing to a pipe cannot fill in the RIFF and data sizes. The copies validate,
+// carry the store at an even offset with the right sizes, and hold the same samples.
+TEST_F(MediaStamp, WavsWithoutPadByteOrSizesAreStamped) {
+    const fs::path odd = dir / "odd.wav";
+    ASSERT_EQ(run_python("import sys, wave\nw = wave.open(sys.argv[1], 'wb')\nw.setnchannels(1)\nw.setsampwidth(1)\n"
+                         "w.setframerate(8000)\nw.writeframes(bytes(range(256)) * 31 + b'\\x80')\nw.close()\n",
+                         {odd.string()})
+                  .status,
+              0);
+    auto piped = [&](const std::string& name, const std::vector<std::string>& codec) {
+        std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                      "-ac", "1", "-ar", "22050"};
+        argv.insert(argv.end(), codec.begin(), codec.end());
+        for (const char* a : {"-f", "wav", "-"}) argv.emplace_back(a);
+        const ProcessResult r = run_process(argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.compare(4, 4, "\xff\xff\xff\xff"), 0) << "the RIFF size is not left open";
+        write_file(dir / name, r.out);
+        return dir / name;
+    };
+    struct Case {
+        std::string label;
+        fs::path file;
+    };
+    const std::vector<Case> cases{
+        {"odd data without its pad byte", odd},
+        {"written to a pipe", piped("piped.wav", {"-c:a", "pcm_s16le"})},
+        {"written to a pipe, odd data", piped("piped-odd.wav", {"-c:a", "pcm_u8", "-t", "0.99995"})},
+    };
+    // The source's samples (to the end of the file when the data size is left open) against
+    // what Python's wave reads from the copy, whose frame count must match its data.
+    const std::string same_samples =
+        "import struct, sys, wave\n"
+        "src = open(sys.argv[1], 'rb').read()\n"
+        "at = src.index(b'data', 12)\n"
+        "(n,) = struct.unpack('<I', src[at + 4:at + 8])\n"
+        "data = src[at + 8:] if n == 0xFFFFFFFF else src[at + 8:at + 8 + n]\n"
+        "with wave.open(sys.argv[2], 'rb') as w:\n"
+        "    frames = w.readframes(w.getnframes())\n"
+        "    assert w.getnframes() * w.getsampwidth() * w.getnchannels() == len(frames), 'frame count'\n"
+        "assert frames == data, 'samples differ'\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const StampOutcome out = stamp(record(c.file, Verdict::LikelyAi));
+        const C2paRead r = read_c2pa(out.output_path);
+        EXPECT_EQ(r.state, "Valid");
+        EXPECT_EQ(r.failure, kUntrustedOnly);
+        // The chunks of the copy: each at an even offset, the last ending at the end of the file.
+        const std::string copy = read_file(out.output_path);
+        auto le = [&](std::size_t at) {
+            std::uint64_t v = 0;
+            for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(copy[at + static_cast<std::size_t>(i)]);
+            return v;
+        };
+        EXPECT_EQ(le(4) + 8, copy.size());
+        Strings chunks;
+        std::size_t pos = 12;
+        while (pos + 8 <= copy.size()) {
+            EXPECT_EQ(pos % 2, 0u) << copy.substr(pos, 4);
+            chunks.push_back(copy.substr(pos, 4));
+            pos += 8 + le(pos + 4) + (le(pos + 4) & 1);
+        }
+        EXPECT_EQ(pos, copy.size());
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(chunks.back(), "C2PA");
+        const ProcessResult py = run_python(same_samples, {c.file.string(), out.output_path.string()});
+        EXPECT_EQ(py.status, 0) << py.err;
+        EXPECT_EQ(decoded_md5(out.output_path), decoded_md5(c.file));
+        const ProcessResult probe = run_process({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0",
+                                                 out.output_path.string()});
+        EXPECT_EQ(probe.out, "wav\n") << probe.err;
+    }
 }
 
 TEST_F(MediaStamp, ChangedMediaBytesAreCaught) {
@@ -272,6 +349,125 @@ TEST_F(ProductCertificateStamp, EveryFormatValidates) {
         EXPECT_EQ(read_serial, serial) << json::dump(cert);
         EXPECT_EQ(cert["subject"]["CN"], common_name);
         EXPECT_EQ(decoded_md5(out.output_path), decoded_md5(c.file));
+    }
+}
+
+TEST_F(MediaStamp, AnEarlierExclusionPastTheEndOfAnyFileIsRecordedAsBroken) {
+    // An earlier data hash whose exclusion starts at or past 2^63: the copy is made and its
+    // ingredient records the earlier binding as broken, as for altered media.
+    struct Case {
+        fs::path file;
+        std::string start;
+    };
+    const std::vector<Case> cases{
+        {tone("far.wav", {"-c:a", "pcm_s16le"}), "9223372036854775808"},
+        {make_png("far.png"), "18446744073709551615"},
+        {make_jpeg("far.jpg"), "9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + " " + c.start);
+        const StampOutcome first = stamp(record(c.file, Verdict::LikelyAi));
+        python_out({"exclusion", first.output_path.string(), c.start});
+        StampOutcome second;
+        try {
+            second = stamp(record(first.output_path, Verdict::LikelyAi));
+        } catch (const StampError& e) {
+            ADD_FAILURE() << e.display();
+            continue;
+        }
+        // The reader's own manifest checks pass. It reads exclusion numbers into 32 bits, so it
+        // reports the carried hash assertion (named without its manifest) as unreadable.
+        const C2paRead r = read_c2pa(second.output_path);
+        EXPECT_EQ(sorted(r.failure), sorted({"assertion.cbor.invalid", "signingCredential.untrusted"}));
+        bool own_hash_matches = false;
+        for (const auto& st : r.full["store"]["validation_results"]["activeManifest"]["success"])
+            if (st["code"] == "assertion.dataHash.match" &&
+                st["url"] == "self#jumbf=/c2pa/" + r.full["active"].get<std::string>() + "/c2pa.assertions/c2pa.hash.data")
+                own_hash_matches = true;
+        EXPECT_TRUE(own_hash_matches) << json::dump(r.full["store"]["validation_results"]);
+        for (const auto& st : r.full["store"]["validation_results"]["activeManifest"]["failure"])
+            if (st["code"] == "assertion.cbor.invalid") {
+                EXPECT_EQ(st["url"], "c2pa.hash.data");
+            }
+        const Json ingredient = r.assertion("c2pa.ingredient.v3");
+        ASSERT_TRUE(ingredient.is_object()) << json::dump(r.full);
+        Strings codes;
+        for (const auto& f : ingredient["validationResults"]["activeManifest"]["failure"]) codes.push_back(f["code"]);
+        // The hash assertion no longer has the bytes the claim names, and its exclusion is broken.
+        EXPECT_EQ(sorted(codes), sorted({"assertion.dataHash.mismatch", "assertion.hashedURI.mismatch"}));
+    }
+}
+
+// Big-endian and little-endian 32-bit fields.
+std::string be32(std::uint64_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string le32(std::uint64_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+// `head`, then `hole` bytes that are never written (they read as zeros and take no disk), then
+// `tail`.
+void sparse_file(const fs::path& path, const std::string& head, std::uint64_t hole, const std::string& tail) {
+    write_file(path, head);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto end = static_cast<off_t>(head.size() + hole);
+    if (tail.empty()) {
+        EXPECT_EQ(::ftruncate(fd, end), 0);
+    } else {
+        EXPECT_EQ(::pwrite(fd, tail.data(), tail.size(), end), static_cast<ssize_t>(tail.size()));
+    }
+    ::close(fd);
+}
+
+// A 256 MiB earlier store is refused without being read: the stamp, run in a child process,
+// fails with a clear text, writes nothing and stays far below the store's size in memory.
+TEST_F(MediaStamp, AHugeEarlierStoreIsRefusedUnread) {
+    constexpr std::uint64_t kHuge = 256ULL << 20;
+    const std::string wav = read_file(tone("small.wav", {"-c:a", "pcm_s16le"}));
+    const std::string png = read_file(make_png("small.png"));
+    const std::string mp4 = read_file(movie("small.mp4", {"-movflags", "+faststart"}));
+    std::uint64_t ftyp = 0;  // the ftyp box's size
+    for (int i = 0; i < 4; ++i) ftyp = ftyp << 8 | static_cast<unsigned char>(mp4[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(mp4.compare(4, 4, "ftyp"), 0);
+    const std::string c2pa_uuid("\xd8\xfe\xc3\xd6\x1b\x0e\x48\x3c\x92\x97\x58\x28\x87\x7e\xc4\x81", 16);
+    const std::string purpose("manifest\0", 9);
+
+    struct Case {
+        std::string name, head, tail;
+    };
+    const std::vector<Case> cases{
+        // A last "C2PA" chunk, counted in the RIFF size.
+        {"huge.wav", "RIFF" + le32(wav.size() + 8 + kHuge - 8) + wav.substr(8) + "C2PA" + le32(kHuge), ""},
+        // A "caBX" chunk right after IHDR.
+        {"huge.png", png.substr(0, 33) + be32(kHuge) + "caBX", std::string(4, '\0') + png.substr(33)},
+        // The store's uuid box right after ftyp.
+        {"huge.mp4",
+         mp4.substr(0, ftyp) + be32(8 + 16 + 4 + purpose.size() + 8 + kHuge) + "uuid" + c2pa_uuid + std::string(4, '\0') +
+             purpose + std::string(8, '\0'),
+         mp4.substr(ftyp)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path src = dir / c.name;
+        sparse_file(src, c.head, kHuge, c.tail);
+        StampRequest req = request(record(src, Verdict::LikelyAi));
+        const std::uint64_t before = resident_bytes();
+        const ProcessResult child = run_forked([&] {
+            try {
+                run_stamp_pipeline(req);
+                return std::string("stamped");
+            } catch (const StampError& e) {
+                return e.display();
+            }
+        });
+        EXPECT_EQ(child.status, 0) << child.out;
+        EXPECT_EQ(child.out, "c2pa error: the file already carries a manifest store of 268435456 bytes, more than the "
+                             "64 MiB that can be carried over");
+        EXPECT_LT(child.peak_rss_bytes, before + (128ULL << 20)) << "peak " << (child.peak_rss_bytes >> 20) << " MiB";
+        EXPECT_FALSE(fs::exists(dir / (src.stem().string() + ".stamped" + src.extension().string())));
+        fs::remove(src);
     }
 }
 

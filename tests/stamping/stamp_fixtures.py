@@ -5,6 +5,7 @@
   stamp_fixtures.py png OUT W H                   a noisy RGB PNG
   stamp_fixtures.py pixels FILE                   SHA-256 of the decoded RGB pixels
   stamp_fixtures.py bigpng OUT MIB                a PNG of about MIB MiB, written row block by row block
+  stamp_fixtures.py exclusion FILE START          sets the data hash exclusion's start in a stamped file, in place
 """
 import datetime
 import hashlib
@@ -89,6 +90,33 @@ def bigpng(out, mib):
         chunk(f, b"IEND", b"")
 
 
+def exclusion(path, start):
+    # The exclusion's "start" number is written as a 64-bit CBOR integer; the assertion's "pad"
+    # byte string gives up the room it needs, so that no length around them changes.
+    with open(path, "rb") as f:
+        b = bytearray(f.read())
+    key = b"\x65start"
+    at = b.find(key)
+    assert at >= 0 and b.find(key, at + 1) < 0, "one data hash exclusion expected"
+    num = at + len(key)
+    assert b[num] >> 5 == 0, "start is not an unsigned integer"
+    ai = b[num] & 31
+    old_len = 1 if ai < 24 else 1 + (1 << (ai - 24))
+    new = b"\x1b" + start.to_bytes(8, "big")
+    pad = b.find(b"\x63pad", num) + 4
+    assert pad > 3 and b[pad] >> 5 == 2, "pad byte string expected"
+    ai = b[pad] & 31
+    head, n = (1, ai) if ai < 24 else (2, b[pad + 1])
+    room = head + n - (len(new) - old_len)
+    n2 = room - 1 if room - 1 < 24 else room - 2
+    item = (bytes([0x40 + n2]) if n2 < 24 else bytes([0x58, n2])) + bytes(n2)
+    assert n2 >= 0 and len(item) == room, "pad cannot absorb the change"
+    b[pad:pad + head + n] = item
+    b[num:num + old_len] = new
+    with open(path, "wb") as f:
+        f.write(b)
+
+
 if __name__ == "__main__":
     cmd, args = sys.argv[1], sys.argv[2:]
     if cmd == "cert":
@@ -101,5 +129,7 @@ if __name__ == "__main__":
         pixels(args[0])
     elif cmd == "bigpng":
         bigpng(args[0], int(args[1]))
+    elif cmd == "exclusion":
+        exclusion(args[0], int(args[1]))
     else:
         sys.exit("unknown command " + cmd)

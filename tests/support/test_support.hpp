@@ -2,6 +2,7 @@
 // Shared helpers for the tests: temporary folders, environment overrides, child processes.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,11 +47,19 @@ struct ProcessResult {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    std::uint64_t peak_rss_bytes = 0;  // the child's largest resident set
 };
 // Runs argv (no shell) with environment changes ("K=V" sets, a bare "K" removes); stdin is a
 // pipe fed `stdin_text`.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                           const std::string& stdin_text = "");
+
+// Runs `body` in a forked copy of this process; `out` is the text it returns. The copy ends with
+// _exit, so nothing of this process (test results included) is torn down twice. Its peak
+// resident set starts at what it shares with this process: compare with resident_bytes().
+ProcessResult run_forked(const std::function<std::string()>& body);
+// This process's resident set now.
+std::uint64_t resident_bytes();
 
 // Debian's interpreter, which sees python3-cryptography, numpy, PIL and onnx.
 inline const char* system_python() { return KESTRIN_SYSTEM_PYTHON; }

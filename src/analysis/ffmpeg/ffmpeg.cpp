@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kVersionCheckLimit = std::chrono::seconds(10);
+constexpr const char* kNoDurationText = "Couldn't read media duration.";
 std::atomic<std::int64_t> g_time_limit_ms{std::chrono::milliseconds(kMediaToolDefaultTimeLimit).count()};
 
 bool path_exists(const fs::path& p) {
@@ -123,6 +124,49 @@ ToolInput input_of(const OpenedMedia& media) {
     return {"file:/proc/self/fd/" + std::to_string(platform::kChildPassedFd), media.fd()};
 }
 
+// The demuxers each kind of medium may be read with (FFmpeg's names; "mov" also stands for
+// mp4 and m4a, "matroska" for webm). Playlists and other formats that open further files or
+// addresses are never among them, and inputs are read through the file protocol alone.
+constexpr const char* kAudioFormats = "mp3,wav,aac,ogg,flac,mov";
+constexpr const char* kVideoFormats = "mov,avi,matroska";
+constexpr const char* kMediaFormats = "mp3,wav,aac,ogg,flac,mov,avi,matroska";
+
+// A tool's command line: `head`, the options that hold the input to `formats`, then `tail`.
+std::vector<std::string> tool_argv(std::vector<std::string> head, const char* formats, std::vector<std::string> tail) {
+    for (const char* a : {"-protocol_whitelist", "file", "-format_whitelist", formats}) head.emplace_back(a);
+    for (auto& a : tail) head.push_back(std::move(a));
+    return head;
+}
+
+// Why the tool refused the input under tool_argv's limits, from its standard error; nullopt when
+// that is not why it failed.
+std::optional<std::string> refusal_detail(std::string_view stderr_text, const char* kind) {
+    for (const auto& line : lines_of(stderr_text)) {
+        if (line.find("not on whitelist") == std::string::npos) continue;
+        if (line.find("Format not on whitelist") == std::string::npos)
+            return std::string("it refers to data outside the file, which is not read.");
+        // "[concat @ 0x55d0c0] Format not on whitelist 'mp3,wav'": the demuxer's name.
+        std::string name;
+        if (!line.empty() && line.front() == '[') {
+            const auto at = line.find(" @ ");
+            if (at != std::string::npos && at > 1 && at <= 32) name = line.substr(1, at - 1);
+        }
+        if (!std::all_of(name.begin(), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ','; }))
+            name.clear();
+        const std::string what = name.empty() ? "a format" : "the \"" + name + "\" format";
+        return "its content is in " + what + " that is not accepted for " + kind + " files.";
+    }
+    return std::nullopt;
+}
+
+// The duration could not be read; the detail says why when the input was refused.
+[[noreturn]] void throw_no_duration(std::string_view stderr_text) {
+    if (auto why = refusal_detail(stderr_text, "media"))
+        throw AppError::analysis_failed(std::string(kNoDurationText) + "\nDetails: " + *why);
+    throw AppError::analysis_failed(kNoDurationText);
+}
+
 platform::ChildResult run_tool(const std::vector<std::string>& argv, const char* label, int pass_fd = -1) {
     const auto limit = media_tool_time_limit();
     auto r = platform::run_child(argv, limit, pass_fd);
@@ -208,35 +252,39 @@ float probe_duration_of(const ToolInput& input) {
     } catch (const AppError&) {
     }
     if (ffprobe) {
-        auto r = run_tool({*ffprobe, "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", input.arg},
+        auto r = run_tool(tool_argv({*ffprobe, "-v", "error"}, kMediaFormats,
+                                    {"-show_entries", "format=duration", "-of", "csv=p=0", input.arg}),
                           "ffprobe", input.fd);
         if (auto v = parse_probe_output(r.out)) return *v;
-        throw AppError::analysis_failed("Couldn't read media duration.");
+        throw_no_duration(r.err);
     }
     const std::string ffmpeg = locate_ffmpeg();
-    auto r = run_tool({ffmpeg, "-i", input.arg, "-hide_banner"}, "FFmpeg", input.fd);
+    auto r = run_tool(tool_argv({ffmpeg}, kMediaFormats, {"-i", input.arg, "-hide_banner"}), "FFmpeg", input.fd);
+    if (refusal_detail(r.err, "media")) throw_no_duration(r.err);
     return duration_from_ffmpeg_output(r.err);
 }
 
 std::vector<fs::path> extract_frames_of(const ToolInput& input, float fps, std::uint32_t max_frames,
                                         const fs::path& out_dir) {
     const std::string ffmpeg = locate_ffmpeg();
-    auto r = run_tool({ffmpeg, "-y", "-i", input.arg, "-vf", "fps=" + frame_rate_text(fps), "-frames:v",
-                       std::to_string(max_frames), "-q:v", "2", output_arg(out_dir / "frame_%05d.png")},
+    auto r = run_tool(tool_argv({ffmpeg, "-y"}, kVideoFormats,
+                                {"-i", input.arg, "-vf", "fps=" + frame_rate_text(fps), "-frames:v",
+                                 std::to_string(max_frames), "-q:v", "2", output_arg(out_dir / "frame_%05d.png")}),
                       "FFmpeg", input.fd);
     if (r.exit_code != 0)
         throw AppError::analysis_failed("Couldn't extract video frames. Make sure it's a valid video file.\nDetails: " +
-                                        failure_detail(r.err));
+                                        refusal_detail(r.err, "video").value_or(failure_detail(r.err)));
     return next_png_frame(out_dir);
 }
 
 void decode_audio_of(const ToolInput& input, const fs::path& out_file) {
     const std::string ffmpeg = locate_ffmpeg();
-    auto r = run_tool({ffmpeg, "-y", "-i", input.arg, "-ar", "16000", "-ac", "1", "-f", "f32le", output_arg(out_file)},
+    auto r = run_tool(tool_argv({ffmpeg, "-y"}, kAudioFormats,
+                                {"-i", input.arg, "-ar", "16000", "-ac", "1", "-f", "f32le", output_arg(out_file)}),
                       "FFmpeg", input.fd);
     if (r.exit_code != 0)
         throw AppError::analysis_failed("Couldn't decode audio file. Make sure it's a valid audio file.\nDetails: " +
-                                        failure_detail(r.err));
+                                        refusal_detail(r.err, "audio").value_or(failure_detail(r.err)));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 // "file:" plus the absolute path, so a name that looks like an option or a protocol is still
 // read as a local file. A path that exists but is not a regular file (a FIFO, a device, a
 // folder) is refused with FileNotFound before any tool runs. Every run has a time limit after
-// which the tool is killed.
+// which the tool is killed. The tools read the input through the file protocol only and with
+// the demuxers of its kind only (audio for decode_audio, video for extract_frames, either for
+// probe_duration), so a playlist that names other files is refused with a detail that says so.
 
 #include <chrono>
 #include <cstdint>

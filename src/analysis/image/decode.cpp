@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "analysis/image/decoders.hpp"
 #include "lib/app_error.hpp"
@@ -14,9 +18,82 @@
 
 namespace kestrin {
 
+namespace {
+
+struct MemoryPool {
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::uint64_t used = 0;
+};
+
+MemoryPool& memory_pool() {
+    static MemoryPool pool;
+    return pool;
+}
+
+std::atomic<std::int64_t> g_wait_ms{std::chrono::milliseconds(kImageMemoryDefaultWait).count()};
+
+}  // namespace
+
+std::chrono::milliseconds image_memory_wait_limit() { return std::chrono::milliseconds(g_wait_ms.load()); }
+void set_image_memory_wait_limit(std::chrono::milliseconds limit) { g_wait_ms.store(limit.count()); }
+
+std::uint64_t image_memory_in_use() {
+    MemoryPool& pool = memory_pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.used;
+}
+
+ImageMemoryLease::~ImageMemoryLease() { give_back(held_); }
+
+bool ImageMemoryLease::take(std::uint64_t bytes) {
+    if (timed_out_) return false;
+    MemoryPool& pool = memory_pool();
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    if (held_ == 0) {
+        // Everything in use belongs to other leases; a decode alone always goes ahead.
+        const auto room = [&] {
+            return pool.used == 0 || bytes <= kImageMemoryPool - std::min(pool.used, kImageMemoryPool);
+        };
+        if (!pool.freed.wait_for(lock, image_memory_wait_limit(), room)) {
+            timed_out_ = true;
+            return false;
+        }
+    }
+    pool.used += bytes;
+    held_ += bytes;
+    return true;
+}
+
+void ImageMemoryLease::give_back(std::uint64_t bytes) {
+    bytes = std::min(bytes, held_);
+    if (bytes == 0) return;
+    MemoryPool& pool = memory_pool();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.used -= bytes;
+        held_ -= bytes;
+    }
+    pool.freed.notify_all();
+}
+
 namespace image_detail {
 
 void fail(const std::string& message) { throw ImageDecodeError(message); }
+
+Budget::~Budget() {
+    if (lease_) lease_->give_back(leased_);
+}
+
+void Budget::keep(std::uint64_t bytes) { leased_ -= std::min(bytes, leased_); }
+
+void Budget::take(std::uint64_t bytes) {
+    if (lease_) {
+        if (!lease_->take(bytes)) fail(kImageMemoryWaitText);
+        leased_ += bytes;
+    }
+    used_ += bytes;
+}
 
 void Budget::check_dimensions(std::uint64_t width, std::uint64_t height) const {
     if (width == 0 || height == 0) fail("image has a zero width or height");
@@ -36,12 +113,12 @@ void Budget::reserve_pixels(std::uint64_t width, std::uint64_t height, std::uint
     if (bytes > remaining())
         fail("image of " + std::to_string(width) + "x" + std::to_string(height) + " needs " + std::to_string(bytes) +
              " bytes, over the memory limit of " + std::to_string(limits_.max_bytes));
-    used_ += bytes;
+    take(bytes);
 }
 
 void Budget::reserve(std::uint64_t bytes) {
     if (bytes > remaining()) fail("decoding needs more than the memory limit of " + std::to_string(limits_.max_bytes) + " bytes");
-    used_ += bytes;
+    take(bytes);
 }
 
 RgbImage make_rgb(std::uint32_t width, std::uint32_t height) {
@@ -82,8 +159,9 @@ ImageFormat sniff_image_format(std::span<const std::uint8_t> b) {
     return ImageFormat::Unknown;
 }
 
-RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    Budget budget(limits);
+namespace {
+
+RgbImage decode_any(std::span<const std::uint8_t> bytes, Budget& budget) {
     switch (sniff_image_format(bytes)) {
         case ImageFormat::Jpeg: return decode_jpeg(bytes, budget, false);
         case ImageFormat::Png: return decode_png(bytes, budget);
@@ -97,12 +175,34 @@ RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     fail("the image format could not be determined");
 }
 
-std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
+// A decode failure that came from the lease's wait is the wait's own error.
+void rethrow_wait(const ImageMemoryLease* lease) {
+    if (lease && lease->timed_out()) throw AppError::analysis_failed(kImageMemoryWaitText);
+}
+
+}  // namespace
+
+RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, ImageMemoryLease* lease) {
+    Budget budget(limits, lease);
     try {
-        Budget budget{DecodeLimits{}};
-        return decode_jpeg(bytes, budget, true);
+        RgbImage out = decode_any(bytes, budget);
+        budget.keep(out.pixels.size());
+        return out;
     } catch (const ImageDecodeError&) {
+        rethrow_wait(lease);
+        throw;
+    }
+}
+
+std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> bytes, ImageMemoryLease* lease) {
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
+    Budget budget{DecodeLimits{}, lease};
+    try {
+        RgbImage out = decode_jpeg(bytes, budget, true);
+        budget.keep(out.pixels.size());
+        return out;
+    } catch (const ImageDecodeError&) {
+        rethrow_wait(lease);
         return std::nullopt;
     }
 }
@@ -128,12 +228,14 @@ std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path) {
     return data;
 }
 
-RgbImage load_rgb_image(const std::filesystem::path& path) { return decode_rgb_image(read_image_file(path)); }
+RgbImage load_rgb_image(const std::filesystem::path& path, ImageMemoryLease* lease) {
+    return decode_rgb_image(read_image_file(path), lease);
+}
 
-RgbImage decode_rgb_image(std::span<const std::uint8_t> bytes) {
-    if (auto jpeg = decode_jpeg_rgb(bytes)) return std::move(*jpeg);
+RgbImage decode_rgb_image(std::span<const std::uint8_t> bytes, ImageMemoryLease* lease) {
+    if (auto jpeg = decode_jpeg_rgb(bytes, lease)) return std::move(*jpeg);
     try {
-        return decode_image(bytes);
+        return decode_image(bytes, {}, lease);
     } catch (const ImageDecodeError& e) {
         throw AppError::internal(std::string("image decode: ") + e.what());
     }

@@ -10,6 +10,7 @@
 // and rounded. No orientation tag is applied and no colour profile is converted. Animated
 // formats give their first frame.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,25 +43,67 @@ struct DecodeLimits {
     std::uint32_t max_height = 0;                  // 0: no limit of its own
 };
 
+// Pixel memory shared by the image analyses of the whole process. A decode given a lease takes
+// what it reserves from this pool as well as from its own limits. Before its first
+// reservation (its picture) it waits while the pool has no room for it and some other lease
+// holds memory; later reservations of the same lease are taken without waiting, so that no
+// two leases wait on each other. What a decode reserves beyond its picture is given back when
+// it ends; the picture stays counted until the lease ends, while the caller works on it.
+inline constexpr std::uint64_t kImageMemoryPool = kImageDecodeBudget;
+
+// How long a decode waits for room in the pool; then AppError AnalysisFailed with
+// kImageMemoryWaitText.
+inline constexpr std::chrono::minutes kImageMemoryDefaultWait{10};
+inline constexpr const char* kImageMemoryWaitText =
+    "Other image analyses are using the memory this picture needs; try again when they have finished.";
+std::chrono::milliseconds image_memory_wait_limit();
+void set_image_memory_wait_limit(std::chrono::milliseconds limit);
+
+class ImageMemoryLease {
+public:
+    ImageMemoryLease() = default;
+    ~ImageMemoryLease();  // gives back everything it holds
+    ImageMemoryLease(const ImageMemoryLease&) = delete;
+    ImageMemoryLease& operator=(const ImageMemoryLease&) = delete;
+
+    // Takes bytes from the pool, waiting as described above when nothing is held yet. False
+    // when the wait limit passed; every later take of this lease then fails at once.
+    bool take(std::uint64_t bytes);
+    void give_back(std::uint64_t bytes);
+    std::uint64_t held() const { return held_; }
+    bool timed_out() const { return timed_out_; }
+
+private:
+    std::uint64_t held_ = 0;
+    bool timed_out_ = false;
+};
+
+// The pool's bytes held by all leases now (for tests).
+std::uint64_t image_memory_in_use();
+
 // A decode failure; what() is the decoder's message without any prefix.
 class ImageDecodeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Decodes any supported format to RGB. Throws ImageDecodeError.
-RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// Decodes any supported format to RGB. Throws ImageDecodeError; with a lease, also AppError
+// AnalysisFailed when the wait for the shared memory lasts too long.
+RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
+                      ImageMemoryLease* lease = nullptr);
 
 // The dedicated JPEG path: three-component and 8-bit grey JPEGs only (nothing for CMYK,
-// other precisions or broken data). Never throws. Keeps the analysers' allocation limit.
-std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> bytes);
+// other precisions or broken data). Never throws, except for the wait of a lease as above.
+// Keeps the analysers' allocation limit.
+std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> bytes, ImageMemoryLease* lease = nullptr);
 
 // Reads a whole file and decodes it: JPEG data goes to decode_jpeg_rgb first, then to the
 // general decoder. Throws AppError: Io when the file cannot be read, Internal with
-// "image decode: " and the decoder's message when it cannot be decoded.
-RgbImage load_rgb_image(const std::filesystem::path& path);
+// "image decode: " and the decoder's message when it cannot be decoded, AnalysisFailed when
+// the lease's wait lasts too long.
+RgbImage load_rgb_image(const std::filesystem::path& path, ImageMemoryLease* lease = nullptr);
 // The decoding half of load_rgb_image, over bytes already read.
-RgbImage decode_rgb_image(std::span<const std::uint8_t> bytes);
+RgbImage decode_rgb_image(std::span<const std::uint8_t> bytes, ImageMemoryLease* lease = nullptr);
 
 // Reads a whole regular file (a FIFO or device is FileNotFound, never waited on); throws
 // AppError Io when it cannot be read.

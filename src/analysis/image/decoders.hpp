@@ -9,11 +9,16 @@
 
 namespace kestrin::image_detail {
 
-// Counts the pixel memory of one decode against its limit. Every decoder reserves what it
-// is about to allocate, before allocating it.
+// Counts the pixel memory of one decode against its limit, and against the shared pool when
+// it has a lease. Every decoder reserves what it is about to allocate, before allocating it.
 class Budget {
 public:
-    explicit Budget(const DecodeLimits& limits) : limits_(limits) {}
+    explicit Budget(const DecodeLimits& limits, ImageMemoryLease* lease = nullptr) : limits_(limits), lease_(lease) {}
+    ~Budget();  // gives the lease back what was taken for this decode, except what is kept
+    Budget(const Budget&) = delete;
+    Budget& operator=(const Budget&) = delete;
+    // Leaves `bytes` of this decode's reservations with the lease (the returned picture).
+    void keep(std::uint64_t bytes);
     // Refuses zero sides and sides over the limits.
     void check_dimensions(std::uint64_t width, std::uint64_t height) const;
     // width * height * bytes_per_pixel, checked for overflow and against what is left.
@@ -23,8 +28,12 @@ public:
     const DecodeLimits& limits() const { return limits_; }
 
 private:
+    void take(std::uint64_t bytes);
+
     DecodeLimits limits_;
+    ImageMemoryLease* lease_ = nullptr;
     std::uint64_t used_ = 0;
+    std::uint64_t leased_ = 0;  // taken from the lease by this decode and not kept
 };
 
 [[noreturn]] void fail(const std::string& message);

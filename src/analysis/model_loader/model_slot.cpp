@@ -68,7 +68,8 @@ std::pair<float, float> analyze_image_file(ImageAnalyzer& analyzer, const std::f
         const std::string_view read(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         require_recorded_fingerprint(sha256_hex(read), *fingerprint);
     }
-    const RgbImage picture = decode_rgb_image(bytes);
+    ImageMemoryLease lease;  // holds the picture's share of the process's image memory
+    const RgbImage picture = decode_rgb_image(bytes, &lease);
     return score_image(analyzer, picture);
 }
 

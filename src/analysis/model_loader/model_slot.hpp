@@ -60,8 +60,9 @@ std::vector<float> run_audio_model(AudioAnalyzer& analyzer, std::vector<float> i
 // Both image detectors on one picture: (cf score, ruvo score).
 std::pair<float, float> score_image(ImageAnalyzer& analyzer, const RgbImage& picture);
 
-// load_rgb_image, then score_image. With a fingerprint, the bytes read must have that SHA-256
-// before they are decoded (require_recorded_fingerprint).
+// load_rgb_image under a lease of the shared image memory, then score_image. With a
+// fingerprint, the bytes read must have that SHA-256 before they are decoded
+// (require_recorded_fingerprint).
 std::pair<float, float> analyze_image_file(ImageAnalyzer& analyzer, const std::filesystem::path& path,
                                            std::optional<std::string_view> fingerprint = std::nullopt);
 

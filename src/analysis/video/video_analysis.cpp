@@ -46,9 +46,10 @@ AnalysisResult analyze_video_file(const std::string& path, ImageAnalyzer& analyz
     scores.reserve(frames.size());
     for (const auto& frame : frames) {
         const auto bytes = read_image_file(frame);
+        ImageMemoryLease lease;
         RgbImage picture;
         try {
-            picture = decode_image(bytes);
+            picture = decode_image(bytes, {}, &lease);
         } catch (const ImageDecodeError& e) {
             throw AppError::internal(std::string("frame decode: ") + e.what());
         }

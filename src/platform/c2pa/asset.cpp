@@ -15,6 +15,17 @@ std::unique_ptr<AssetFormat> asset_format_for(std::string_view media_type) {
     return nullptr;
 }
 
+void check_found_store_size(std::uint64_t length) {
+    if (length > kMaxFoundStore)
+        throw C2paError("the file already carries a manifest store of " + std::to_string(length) +
+                        " bytes, more than the " + std::to_string(kMaxFoundStore >> 20) + " MiB that can be carried over");
+}
+
+Bytes read_found_store(const InputFile& file, std::uint64_t offset, std::uint64_t length) {
+    check_found_store_size(length);
+    return file.read(offset, static_cast<std::size_t>(length));
+}
+
 std::vector<Piece> splice_pieces(std::uint64_t source_size,
                                  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& removed,
                                  std::uint64_t insert_at, std::vector<Piece> insert) {
@@ -46,6 +57,7 @@ Bytes hash_file_excluding(const InputFile& file, std::vector<std::pair<std::uint
     std::string buf(SequentialSource::kBlock, '\0');
     std::uint64_t pos = 0;
     auto hash_to = [&](std::uint64_t end) {
+        end = std::min(end, file.size());
         while (pos < end) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(end - pos, buf.size()));
             const std::size_t got = file.read_some(pos, buf.data(), want);
@@ -56,7 +68,7 @@ Bytes hash_file_excluding(const InputFile& file, std::vector<std::pair<std::uint
     };
     for (const auto& [start, len] : ex) {
         hash_to(start);
-        pos = std::max(pos, start + len);
+        pos = std::max(pos, len > UINT64_MAX - start ? UINT64_MAX : start + len);
     }
     hash_to(UINT64_MAX);
     return h.finish();

@@ -73,13 +73,21 @@ public:
     virtual ~AssetFormat() = default;
     virtual Binding binding() const = 0;
     // Reads the file's structure (not its media data). Throws C2paError when it is not a file
-    // of this format or is damaged.
+    // of this format, is damaged, or carries a store over kMaxFoundStore.
     virtual void scan(const InputFile& file) = 0;
     // The manifest store found by scan, if any.
     virtual const std::optional<Bytes>& store() const = 0;
     // The copy with a store of store_size bytes, any earlier store removed.
     virtual EmbedPlan plan(std::uint64_t store_size) const = 0;
 };
+
+// The largest manifest store a file may already carry. A larger one is refused by scan before
+// it is read.
+inline constexpr std::uint64_t kMaxFoundStore = 64ULL << 20;
+// Throws C2paError for a store of `length` bytes over kMaxFoundStore.
+void check_found_store_size(std::uint64_t length);
+// The store of `length` bytes at `offset`, checked by check_found_store_size first.
+Bytes read_found_store(const InputFile& file, std::uint64_t offset, std::uint64_t length);
 
 // "image/jpeg", "image/png", "audio/mpeg", "audio/wav", "video/mp4", "audio/mp4"; nullptr otherwise.
 std::unique_ptr<AssetFormat> asset_format_for(std::string_view media_type);

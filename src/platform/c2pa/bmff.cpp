@@ -43,7 +43,7 @@ public:
                 if (b.size >= b.header + 16 + 4 + kPurpose.size() + 8 &&
                     f.read(body + 4, kPurpose.size()) == kPurpose) {
                     const std::uint64_t jumbf = body + 4 + kPurpose.size() + 8;
-                    if (!store_) store_ = f.read(jumbf, static_cast<std::size_t>(b.offset + b.size - jumbf));
+                    if (!store_) store_ = read_found_store(f, jumbf, b.offset + b.size - jumbf);
                     removed_.emplace_back(b.offset, b.size);
                 }
             }

@@ -121,9 +121,14 @@ std::optional<std::pair<std::string, std::string>> check_binding(std::string_vie
             if (data) {
                 std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
                 if (exclusions && exclusions->is_array())
-                    for (const auto& e : exclusions->as_array())
-                        ranges.emplace_back(e.get("start") ? e.get("start")->as_uint() : 0,
-                                            e.get("length") ? e.get("length")->as_uint() : 0);
+                    for (const auto& e : exclusions->as_array()) {
+                        const std::uint64_t start = e.get("start") ? e.get("start")->as_uint() : 0;
+                        const std::uint64_t length = e.get("length") ? e.get("length")->as_uint() : 0;
+                        // An exclusion must lie within the asset, like the store it leaves out.
+                        if (start > asset.size() || length > asset.size() - start)
+                            throw C2paError("a data hash exclusion lies outside the asset");
+                        ranges.emplace_back(start, length);
+                    }
                 actual = hash_file_excluding(asset, ranges);
             } else {
                 if (v.get("merkle")) return std::nullopt;

@@ -119,12 +119,16 @@ private:
         for (const auto& s : segs)
             if (s.en == en) mine.push_back(s);
         std::stable_sort(mine.begin(), mine.end(), [](const App11& a, const App11& b) { return a.z < b.z; });
-        Bytes store;
+        auto skip_of = [](std::size_t i) -> std::uint64_t { return kSegmentHeader + (i == 0 ? 0 : 8); };
+        std::uint64_t total = 0;
         for (std::size_t i = 0; i < mine.size(); ++i) {
-            const std::uint64_t skip = kSegmentHeader + (i == 0 ? 0 : 8);
-            if (mine[i].size < skip) throw C2paError("APP11 segment too short");
-            store += f.read(mine[i].offset + skip, static_cast<std::size_t>(mine[i].size - skip));
+            if (mine[i].size < skip_of(i)) throw C2paError("APP11 segment too short");
+            total += mine[i].size - skip_of(i);
         }
+        check_found_store_size(total);
+        Bytes store;
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            store += f.read(mine[i].offset + skip_of(i), static_cast<std::size_t>(mine[i].size - skip_of(i)));
         const auto declared = jumbf_box_size(store);
         if (!declared || *declared > store.size()) throw C2paError("manifest store in the JPEG is cut short");
         store.resize(static_cast<std::size_t>(*declared));

@@ -69,7 +69,10 @@ public:
             if (frames.compare(pos, 4, "GEOB") == 0) {
                 const std::string_view body = std::string_view(frames).substr(pos + 10, static_cast<std::size_t>(len));
                 if (auto data_at = c2pa_data_offset(body)) {
-                    if (!store_) store_ = Bytes(body.substr(*data_at));
+                    if (!store_) {
+                        check_found_store_size(body.size() - *data_at);
+                        store_ = Bytes(body.substr(*data_at));
+                    }
                     removed_.emplace_back(10 + pos, 10 + len);
                 }
             }

@@ -33,7 +33,7 @@ public:
                 first = false;
             }
             if (type == "caBX") {
-                if (!store_) store_ = f.read(pos + 8, static_cast<std::size_t>(len));
+                if (!store_) store_ = read_found_store(f, pos + 8, len);
                 removed_.emplace_back(pos, 12 + len);
             }
             pos += 12 + len;
