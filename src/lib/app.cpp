@@ -24,11 +24,37 @@ void report_chain(SharedDb& db) {
     }
 }
 
+// The log against the head recorded beside it; a folder that never recorded one says nothing.
+void report_head(SharedDb& db) {
+    try {
+        const auto folder = db.with([](AuditDb& d) { return d.folder(); });
+        if (folder.empty()) return;
+        const auto head = read_chain_head(folder);  // read before the log, which only grows past it
+        if (!head) return;
+        const HeadCheck check = db.with([&](AuditDb& d) { return check_chain_head(d, *head); });
+        const auto id = static_cast<long long>(head->id);
+        if (check == HeadCheck::LogEndsBefore)
+            std::fprintf(stderr,
+                         "WARNING: The audit log ends before entry id %lld, its last recorded entry. Entries may "
+                         "have been removed from the audit log.\n",
+                         id);
+        else if (check == HeadCheck::EntryDiffers)
+            std::fprintf(stderr,
+                         "WARNING: Entry id %lld is not the entry recorded as the last one. The audit log may have "
+                         "been tampered with.\n",
+                         id);
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "WARNING: The recorded last entry of the audit log could not be checked: %s\n",
+                     e.display().c_str());
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Dispatcher> start_headless(bool start_watcher) {
     auto state = make_app_state(open_audit_db());
     report_chain(*state->db);
+    report_head(*state->db);
     if (start_watcher) start_inbox_watcher(state->db);
     CommandContext ctx;
     ctx.state = state;

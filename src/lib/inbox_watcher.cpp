@@ -16,6 +16,7 @@
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
 #include "lib/app_state.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_watcher.hpp"
 #include "platform/paths.hpp"
@@ -167,12 +168,27 @@ void start_inbox_watcher(std::shared_ptr<SharedDb> db) {
         print_line("could not resolve home dir");
         return;
     }
+    // One watcher per data folder: the lock is held for as long as the watcher thread runs.
+    platform::UniqueFd lock;
+    const auto data = db->with([](AuditDb& d) { return d.folder(); });
+    if (!data.empty()) {
+        auto held = platform::lock_file(data / "inbox.lock", false);
+        if (held.error == EWOULDBLOCK) {
+            print_line("another process is watching the inbox; not watching here");
+            return;
+        }
+        if (held.error != 0)
+            print_line("could not lock " + (data / "inbox.lock").string() + ": " + std::strerror(held.error));
+        lock = std::move(held.fd);
+    }
     for (const auto* dir : {&folders->inbox, &folders->outbox, &folders->processed}) {
         std::error_code ec;
         std::filesystem::create_directories(*dir, ec);
         if (ec) print_line("could not create " + dir->string() + ": " + ec.message());
     }
-    std::thread(inbox_watcher_loop, std::move(*folders), std::move(db)).detach();
+    std::thread([folders = std::move(*folders), db = std::move(db), lock = std::move(lock)]() mutable {
+        inbox_watcher_loop(std::move(folders), std::move(db));
+    }).detach();
 }
 
 }  // namespace kestrin

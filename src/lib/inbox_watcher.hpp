@@ -45,7 +45,8 @@ std::filesystem::path move_without_replacing(const std::filesystem::path& file, 
 void inbox_watcher_loop(InboxFolders folders, std::shared_ptr<SharedDb> db);
 
 // Prepares the folders and starts the watcher thread; problems are printed, never fatal,
-// except that a thread that cannot be created throws.
+// except that a thread that cannot be created throws. Only one process of a data folder
+// watches (a lock file there); another one prints that and does not watch.
 void start_inbox_watcher(std::shared_ptr<SharedDb> db);
 
 }  // namespace kestrin

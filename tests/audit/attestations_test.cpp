@@ -291,6 +291,18 @@ TEST_F(Attestations, FailedLogEntryRollsBackTheRow) {
     EXPECT_TRUE(verifies(attest(analysed, "confirm")["id"]));
 }
 
+TEST_F(Attestations, RowsThatATriggerSkipsAreErrorsNotDeclarations) {
+    make_identity();
+    const std::int64_t entries = count("audit_entries");
+    for (const char* table : {"attestations", "audit_entries"}) {
+        exec(std::string("CREATE TEMP TRIGGER skip BEFORE INSERT ON ") + table + " BEGIN SELECT RAISE(IGNORE); END");
+        EXPECT_EQ(attest_error(analysed, "confirm"), "database error: the row was not written") << table;
+        exec("DROP TRIGGER skip");
+        EXPECT_EQ(count("attestations"), 0) << table;
+        EXPECT_EQ(count("audit_entries"), entries) << table;
+    }
+}
+
 TEST_F(Attestations, VerificationFailsAfterAnyEdit) {
     make_identity();
     IdentityKeys other = keys_from_mnemonic(kKnownPhrase);

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <functional>
+#include <latch>
 #include <thread>
 
 #include "audit/db/entries.hpp"
+#include "audit/db/settings.hpp"
 #include "audit/hash/hash.hpp"
+#include "lib/app_state.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {
@@ -32,24 +37,7 @@ TEST_F(ChainTest, ChainHashMatchesIndependentComputationOfTheByteLayout) {
     add("zweite Datei – ä.jpg", 123456789);
     add("third.png", 42);
     // Python reads the stored rows and hashes the documented layout itself.
-    const char* code = R"PY(
-import sqlite3, hashlib, struct, sys, datetime
-con = sqlite3.connect(sys.argv[1])
-bad = []
-for (i, name, path, size, sha, ts, prev, chain) in con.execute(
-        "SELECT id, file_name, file_path, file_size, sha256, timestamp, prev_hash, chain_hash FROM audit_entries ORDER BY id"):
-    base, _, frac = ts[:-6].partition('.')
-    dt = datetime.datetime.strptime(base, '%Y-%m-%dT%H:%M:%S').replace(tzinfo=datetime.timezone.utc)
-    assert ts.endswith('+00:00')
-    ns = int(dt.timestamp()) * 10**9 + (int(frac.ljust(9, '0')) if frac else 0)
-    h = hashlib.sha256()
-    h.update(struct.pack('<q', i)); h.update(name.encode()); h.update(path.encode())
-    h.update(struct.pack('<q', size)); h.update(sha.encode()); h.update(struct.pack('<q', ns))
-    if prev is not None: h.update(prev.encode())
-    if h.hexdigest() != chain: bad.append(i)
-print('ok' if not bad else 'bad %r' % bad)
-)PY";
-    auto r = test::run_python(code, {file().string()});
+    auto r = test::run_python_script("audit/chain_oracle.py", {file().string()});
     EXPECT_EQ(r.out, "ok\n") << r.err;
 }
 
@@ -145,18 +133,29 @@ TEST_F(ChainTest, TimestampWithAnotherOffsetVerifiesAndGarbageDoesNot) {
 }
 
 TEST_F(ChainTest, ConcurrentInsertsFormOneLinearChain) {
-    std::mutex lock;
+    // Only the application's database lock keeps the threads apart; they all start together.
+    SharedDb shared(std::move(db));
+    std::latch start(50);
+    std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 50; ++i)
         threads.emplace_back([&, i] {
-            std::lock_guard<std::mutex> g(lock);
-            add("f" + std::to_string(i) + ".png");
+            start.arrive_and_wait();
+            const std::string name = "f" + std::to_string(i) + ".png";
+            try {
+                shared.with([&](AuditDb& d) {
+                    return insert_entry(d, name, "/media/" + name, 10, FileType::Image, sha256_hex(name));
+                });
+            } catch (const AppError&) {
+                ++failures;
+            }
         });
     for (auto& t : threads) t.join();
-    auto entries = list_recent_entries(*db, 100);
+    EXPECT_EQ(failures.load(), 0);
+    auto entries = shared.with([](AuditDb& d) { return list_recent_entries(d, 100); });
     ASSERT_EQ(entries.size(), 50u);
     for (std::size_t i = 0; i + 1 < entries.size(); ++i) EXPECT_EQ(entries[i].prev_hash, entries[i + 1].chain_hash);
-    EXPECT_EQ(verify_chain(*db), std::nullopt);
+    EXPECT_EQ(shared.with([](AuditDb& d) { return verify_chain(d); }), std::nullopt);
 }
 
 TEST_F(ChainTest, InsertThatFailsHalfWayLeavesNoRow) {
@@ -172,6 +171,47 @@ TEST_F(ChainTest, InsertThatFailsHalfWayLeavesNoRow) {
     auto c = add("c.png");  // the connection is usable and the chain continues
     EXPECT_EQ(verify_chain(*db), std::nullopt);
     EXPECT_EQ(c.id, 2);  // the rolled-back insert left nothing behind, not even its id
+}
+
+TEST_F(ChainTest, WritesThatATriggerSkipsAreErrors) {
+    const auto a = add("a.png");
+    const std::string head = test::read_file(dir / kChainHeadFileName);
+    struct Case {
+        const char* trigger;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"BEFORE INSERT ON audit_entries", [&] { add("b.png"); }},
+        {"BEFORE UPDATE OF chain_hash ON audit_entries", [&] { add("b.png"); }},
+        {"BEFORE INSERT ON app_settings", [&] { set_setting(*db, "k", "v"); }},
+    };
+    for (const auto& c : cases) {
+        sql(std::string("CREATE TRIGGER skip ") + c.trigger + " BEGIN SELECT RAISE(IGNORE); END");
+        EXPECT_EQ(test::error_text<AppError>(c.write), "database error: the row was not written") << c.trigger;
+        sql("DROP TRIGGER skip");
+        EXPECT_EQ(count_entries(*db), 1) << c.trigger;
+        EXPECT_EQ(get_setting(*db, "k"), std::nullopt);
+        EXPECT_EQ(test::read_file(dir / kChainHeadFileName), head) << c.trigger;
+    }
+    EXPECT_EQ(add("c.png").prev_hash, a.chain_hash);
+    EXPECT_EQ(verify_chain(*db), std::nullopt);
+}
+
+TEST_F(ChainTest, HeadFileNamesTheLastEntryAndNeverGoesBack) {
+    EXPECT_FALSE(std::filesystem::exists(dir / kChainHeadFileName));
+    add("a.png");
+    const auto b = add("b.png");
+    EXPECT_EQ(test::read_file(dir / kChainHeadFileName), "2 " + b.chain_hash + "\n");
+    // A process that committed entry 1 and records it late leaves the later head in place.
+    record_chain_head(dir.path(), {1, "00"});
+    EXPECT_EQ(test::read_file(dir / kChainHeadFileName), "2 " + b.chain_hash + "\n");
+    // Entries appended in one transaction: the last one is the head.
+    Transaction tx(*db);
+    append_chained_entry(tx, "c.png", "/c.png", 1, FileType::Image, "x", EntryStatus::Recorded, std::nullopt);
+    const auto d = append_chained_entry(tx, "d.png", "/d.png", 1, FileType::Image, "x", EntryStatus::Recorded,
+                                        std::nullopt);
+    tx.commit();
+    EXPECT_EQ(test::read_file(dir / kChainHeadFileName), "4 " + d.chain_hash + "\n");
 }
 
 TEST_F(ChainTest, ReadFailurePartWayIsAnErrorNotIntact) {

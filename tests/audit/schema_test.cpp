@@ -1,6 +1,11 @@
 // Opening, migrating and the handle address move.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "audit/db/database.hpp"
 #include "audit/db/settings.hpp"
@@ -134,6 +139,42 @@ TEST(Schema, UnusableFolderIsAnIoError) {
         EXPECT_EQ(e.kind(), AppError::Kind::Io);
         EXPECT_EQ(e.display().rfind("io error: ", 0), 0u);
         EXPECT_EQ(e.diagnostic().rfind("Io(Os { code: ", 0), 0u) << e.diagnostic();
+    }
+}
+
+TEST(Schema, DataFolderIsTheOwnersOnlyAndSoAreTheDatabaseFiles) {
+    test::TempDir dir;
+    const mode_t old_mask = ::umask(022);
+    auto db = open_audit_db_in(dir.path() / "data" / "eu.kestrin.app");
+    ::umask(old_mask);
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    const auto folder = dir.path() / "data" / "eu.kestrin.app";
+    EXPECT_EQ(mode(dir.path() / "data"), 0755u);  // folders above it are left as usual
+    EXPECT_EQ(mode(folder), 0700u);
+    for (const char* name : {"audit.db", "audit.db-wal", "audit.db-shm"}) EXPECT_EQ(mode(folder / name), 0600u) << name;
+}
+
+// A tmpfs of 64 KiB over a temporary folder; mounting needs root (as in CI).
+TEST(Schema, AFullDiskAtStartIsSaidToBeFull) {
+    test::TempDir dir;
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << std::strerror(errno);
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{dir.path()};
+    // Wholly full, and full but for a few pages, which SQLite meets while growing its
+    // shared-memory file.
+    for (std::size_t free_bytes : {std::size_t{0}, std::size_t{16384}}) {
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(e.path());
+        test::write_file(dir / "filler", std::string(65536 - free_bytes, 'x'));
+        EXPECT_EQ(test::error_text<AppError>([&] { open_audit_db_in(dir / "eu.kestrin.app"); }),
+                  "database error: the disk is full")
+            << free_bytes << " bytes free";
     }
 }
 

@@ -1,12 +1,12 @@
 // The real main window: its page, the bridge, the permission rules, its size and storage.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, chmodSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { App, Home, TITLE } from './lib/harness.mjs';
+import { APP, App, Home, TITLE, windowGeometry } from './lib/harness.mjs';
 import { sleep } from './lib/webdriver.mjs';
 
 const ARTIFACTS = process.env.KESTRIN_E2E_ARTIFACTS;
@@ -151,6 +151,30 @@ describe('main window', () => {
     const r = await s.cmd('GET', '/window/rect');
     assert.ok(r.width >= 900 && r.height >= 600, JSON.stringify(r));
     await s.cmd('POST', '/window/rect', { width: 1100, height: 720 });
+  });
+
+  test('a second launch shows this window again and ends', async () => {
+    const visible = () => {
+      try {
+        const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { encoding: 'utf8' });
+        return out.split('\n').filter(Boolean).filter((id) => windowGeometry(id).width > 1);
+      } catch {
+        return [];  // xdotool ends with status 1 when it finds nothing
+      }
+    };
+    const until = async (done) => {
+      for (let i = 0; i < 200 && !done(); i++) await sleep(50);
+      return done();
+    };
+    const id = app.windowId();
+    execFileSync('xdotool', ['windowunmap', id]);
+    assert.ok(await until(() => visible().length === 0), 'the window was hidden');
+    const second = spawnSync(APP, [], { env: home.env(), encoding: 'utf8', timeout: 20000 });
+    assert.equal(second.status, 0, second.stderr);
+    assert.equal(second.stderr, '');
+    assert.ok(await until(() => visible().length === 1), 'the first window is shown again');
+    assert.deepEqual(visible(), [id]);
+    assert.deepEqual(await app.session.invoke('get_audit_count'), { ok: true, value: 0 });
   });
 
   test('saves a screenshot of the window', { skip: !ARTIFACTS && 'KESTRIN_E2E_ARTIFACTS is not set' }, async () => {

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
+#include <sstream>
 
 #include "audit/db/entries.hpp"
+#include "audit/hash/hash.hpp"
 #include "lib/app.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
+#include "support/background_process.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {
@@ -139,6 +144,81 @@ TEST_F(CommandsTest, PathsHoldingANulAreRefused) {
     EXPECT_EQ(ok("get_audit_count", "{}"), 0);
 }
 
+TEST_F(CommandsTest, AnEntryThatIsNotStoredIsAnErrorNotEntryZero) {
+    test::write_file(files / "a.png", "png bytes");
+    {
+        auto db = open_audit_db_in(data.path() / "eu.kestrin.app");
+        db->exec("CREATE TRIGGER skip BEFORE INSERT ON audit_entries BEGIN SELECT RAISE(IGNORE); END");
+    }
+    auto r = call("scan_file", Json{{"filePath", (files / "a.png").string()}}.dump());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "database error: the row was not written");
+    EXPECT_EQ(ok("get_audit_count", "{}"), 0);
+}
+
+// Lines of "NAME JSON" for kestrin-call --session.
+std::string session_lines(const std::string& name, const Json& args, int n) {
+    std::string lines;
+    for (int i = 0; i < n; ++i) lines += name + " " + args.dump() + "\n";
+    return lines;
+}
+
+std::vector<Json> reply_lines(const std::string& out) {
+    std::vector<Json> replies;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) replies.push_back(Json::parse(line));
+    return replies;
+}
+
+TEST_F(CommandsTest, TwoProcessesWritingAtOnceAllSucceedAndFormOneChain) {
+    test::write_file(files / "a.png", "png bytes");
+    const std::string lines = session_lines("scan_file", {{"filePath", (files / "a.png").string()}}, 2000);
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + data.path().string()};
+    TempDir out;
+    test::BackgroundProcess a({test::kestrin_call_path(), "--session"}, env, out.path());
+    test::BackgroundProcess b({test::kestrin_call_path(), "--session"}, env, out.path());
+    // Fed in turns, so that both write all the time.
+    for (std::size_t at = 0; at < lines.size(); at += 4096) {
+        ASSERT_TRUE(a.write_stdin(lines.substr(at, 4096)));
+        ASSERT_TRUE(b.write_stdin(lines.substr(at, 4096)));
+    }
+    a.close_stdin();
+    b.close_stdin();
+    EXPECT_EQ(a.wait(), 0) << a.err();
+    EXPECT_EQ(b.wait(), 0) << b.err();
+    std::vector<std::int64_t> ids;
+    std::string last_chain_hash;
+    for (const auto* p : {&a, &b}) {
+        const auto replies = reply_lines(p->out());
+        EXPECT_EQ(replies.size(), 2000u);
+        for (const auto& r : replies) {
+            ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+            ids.push_back(r["value"]["id"].get<std::int64_t>());
+            if (ids.back() == 4000) last_chain_hash = r["value"]["chainHash"];
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i + 1));
+    const auto folder = data.path() / "eu.kestrin.app";
+    auto oracle = test::run_python_script("audit/chain_oracle.py", {(folder / "audit.db").string(), "4000"});
+    EXPECT_EQ(oracle.out, "ok\n") << oracle.err;
+    EXPECT_EQ(test::read_file(folder / kChainHeadFileName), "4000 " + last_chain_hash + "\n");
+}
+
+TEST(TwoProcesses, SimultaneousFirstStartsBothSucceed) {
+    for (int round = 0; round < 30; ++round) {
+        TempDir data, out;
+        const std::vector<std::string> env = {"XDG_DATA_HOME=" + data.path().string()};
+        test::BackgroundProcess a({test::kestrin_call_path(), "get_audit_count"}, env, out.path());
+        test::BackgroundProcess b({test::kestrin_call_path(), "get_audit_count"}, env, out.path());
+        for (auto* p : {&a, &b}) {
+            p->close_stdin();
+            ASSERT_EQ(p->wait(), 0) << "round " << round << ": " << p->err();
+            EXPECT_EQ(p->out(), "0\n");
+        }
+    }
+}
+
 TEST_F(CommandsTest, ArgumentsAreCheckedAgainstTheSchema) {
     struct Case {
         const char* name;
@@ -226,9 +306,19 @@ TEST(Dispatch, ConcurrentScansFormOneLinkedChain) {
 // process ends after the start-up checks.
 class StartupTest : public ::testing::Test {
 protected:
-    test::ProcessResult start() {
+    // A closed session bus address: the program never meets a running instance of the desktop.
+    static constexpr const char* kNoSessionBus = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
+    test::ProcessResult start() { return start_in(data.path()); }
+    static test::ProcessResult start_in(const std::filesystem::path& xdg_data) {
         return test::run_process({(test::build_dir() / "kestrin-lumet").string()},
-                                 {"XDG_DATA_HOME=" + data.path().string(), "DISPLAY", "WAYLAND_DISPLAY"});
+                                 {"XDG_DATA_HOME=" + xdg_data.string(), "DISPLAY", "WAYLAND_DISPLAY", kNoSessionBus});
+    }
+    static std::vector<std::string> warnings(const std::string& err) {
+        std::vector<std::string> out;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("WARNING", 0) == 0) out.push_back(line);
+        return out;
     }
     static std::size_t count(const std::string& hay, const std::string& needle) {
         std::size_t n = 0;
@@ -259,9 +349,77 @@ TEST_F(StartupTest, BrokenChainIsReportedOnceAndIntactChainSilently) {
     EXPECT_EQ(count(broken.err, "WARNING"), 1u);
 }
 
+TEST_F(StartupTest, ALogThatLostItsRecordedLastEntryIsReported) {
+    namespace fs = std::filesystem;
+    const std::string ends_before =
+        "WARNING: The audit log ends before entry id 3, its last recorded entry. Entries may have been removed "
+        "from the audit log.";
+    const std::string differs =
+        "WARNING: Entry id 3 is not the entry recorded as the last one. The audit log may have been tampered with.";
+    const auto sql = [](const char* text) {
+        return [text](const fs::path& folder) { open_audit_db_in(folder)->exec(text); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> damage;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"fresh data folder", [](const fs::path& folder) { fs::remove_all(folder); }, {}},
+        {"log from before the head was kept", [](const fs::path& folder) { fs::remove(folder / kChainHeadFileName); },
+         {}},
+        {"intact", [](const fs::path&) {}, {}},
+        {"last append not recorded yet",
+         [](const fs::path& folder) {
+             const auto second = get_entry(*open_audit_db_in(folder), 2);
+             test::write_file(folder / kChainHeadFileName, "2 " + second.chain_hash + "\n");
+         },
+         {}},
+        {"database truncated to 0 bytes", [](const fs::path& folder) { fs::resize_file(folder / "audit.db", 0); },
+         {ends_before}},
+        {"table dropped", sql("DROP TABLE audit_entries"), {ends_before}},
+        {"newest rows deleted", sql("DELETE FROM audit_entries WHERE id > 1"), {ends_before}},
+        {"last row's chain hash changed", sql("UPDATE audit_entries SET chain_hash = upper(chain_hash) WHERE id = 3"),
+         {"WARNING: Hash chain broken at entry id 3. The audit log may have been tampered with.", differs}},
+        {"last row rewritten with a matching chain hash",
+         [](const fs::path& folder) {
+             auto db = open_audit_db_in(folder);
+             auto e = get_entry(*db, 3);
+             e.file_name = "other.png";
+             e.chain_hash = compute_chain_hash(e);
+             db->prepare("UPDATE audit_entries SET file_name = ?1, chain_hash = ?2 WHERE id = 3")
+                 .bind(1, e.file_name)
+                 .bind(2, e.chain_hash)
+                 .run();
+         },
+         {differs}},
+        {"head file damaged",
+         [](const fs::path& folder) { test::write_file(folder / kChainHeadFileName, "three\n"); },
+         {"WARNING: The recorded last entry of the audit log could not be checked: io error: the file {head} does "
+          "not name an entry"}},
+    };
+    for (const auto& c : cases) {
+        TempDir xdg;
+        const auto folder = xdg.path() / "eu.kestrin.app";
+        {
+            auto db = open_audit_db_in(folder);
+            for (const char* n : {"a.png", "b.png", "c.png"}) insert_entry(*db, n, n, 1, FileType::Image, "x");
+        }
+        ASSERT_FALSE(fs::exists(folder / "audit.db-wal")) << c.what;
+        c.damage(folder);
+        auto expected = c.warnings;
+        for (auto& w : expected)
+            if (const auto at = w.find("{head}"); at != std::string::npos)
+                w.replace(at, 6, (folder / kChainHeadFileName).string());
+        const auto r = start_in(xdg.path());
+        EXPECT_EQ(r.status, 101) << c.what;
+        EXPECT_EQ(warnings(r.err), expected) << c.what << "\n" << r.err;
+    }
+}
+
 TEST_F(StartupTest, NoDataFolderIsFatalWithStatus101) {
     auto r = test::run_process({(test::build_dir() / "kestrin-lumet").string()},
-                               {"XDG_DATA_HOME", "HOME", "DISPLAY", "WAYLAND_DISPLAY"});
+                               {"XDG_DATA_HOME", "HOME", "DISPLAY", "WAYLAND_DISPLAY", kNoSessionBus});
     EXPECT_EQ(r.status, 101);
     EXPECT_EQ(r.err, "Failed to init audit database: Internal(\"could not find local data dir\")\n");
 }

@@ -202,9 +202,10 @@ protected:
             std::vector<std::string>{(test::build_dir() / "kestrin-headless").string()}, env, tmp.path());
     }
     // The watcher thread has its inotify watch in place.
-    bool watching() const {
+    bool watching() const { return watching(*app); }
+    static bool watching(const test::BackgroundProcess& process) {
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(app->pid()) + "/fdinfo", ec))
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(process.pid()) + "/fdinfo", ec))
             if (test::read_file(e.path()).find("inotify wd:") != std::string::npos) return true;
         return false;
     }
@@ -292,6 +293,26 @@ TEST_F(RunningWatcher, ADeletedOutboxFailsTheDropButKeepsTheEntryAndTheFile) {
     EXPECT_TRUE(fs::exists(inbox / "song.mp3"));
     ASSERT_EQ(entries().size(), 1u);
     EXPECT_EQ(entries()[0].file_name, "song.mp3");
+}
+
+TEST_F(RunningWatcher, OnlyOneProcessOfADataFolderWatches) {
+    start();
+    ASSERT_TRUE(test::wait_until([&] { return watching(); })) << app->err();
+    test::BackgroundProcess second({(test::build_dir() / "kestrin-headless").string()},
+                                   {"HOME=" + home.string(), "XDG_DATA_HOME=" + (tmp / "data").string()}, tmp.path());
+    const std::string not_watching = "inbox watcher: another process is watching the inbox; not watching here\n";
+    ASSERT_TRUE(test::wait_until([&] { return watching(second) || second.err() == not_watching; })) << second.err();
+    for (int i = 0; i < 4; ++i)
+        test::write_file(inbox / ("f" + std::to_string(i) + ".png"), "png " + std::to_string(i));
+    ASSERT_TRUE(test::wait_until([&] { return lines("inbox watcher: processed") == 4; })) << app->err();
+    second.close_stdin();
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(second.err(), not_watching);
+    app->close_stdin();
+    EXPECT_EQ(app->wait(), 0);
+    EXPECT_EQ(lines("\n"), 4u) << app->err();
+    EXPECT_EQ(entries().size(), 4u);
+    EXPECT_EQ(names_in(processed).size(), 4u);
 }
 
 TEST_F(RunningWatcher, StartProblemsArePrintedAndTheApplicationGoesOn) {

@@ -175,7 +175,7 @@ Attestation record_attestation(AuditDb& db, std::int64_t linked_entry_id, const 
         .bind(4, signer_public_key_hex)
         .bind(5, signature_hex)
         .bind(6, created_at)
-        .run();
+        .run_one();
     Attestation a;
     a.id = db.last_insert_rowid();
     a.linked_entry_id = linked_entry_id;

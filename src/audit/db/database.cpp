@@ -1,7 +1,11 @@
 #include "audit/db/database.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "lib/service_addresses.hpp"
@@ -12,7 +16,11 @@ namespace kestrin {
 namespace {
 
 AppError db_error(sqlite3* db) {
-    return AppError::database(sqlite3_errmsg(db), sqlite3_errcode(db) & 0xff, sqlite3_extended_errcode(db));
+    const int code = sqlite3_errcode(db) & 0xff;
+    // SQLite words a full disk met while growing its shared-memory file as "disk I/O error".
+    if (code == SQLITE_FULL || (code == SQLITE_IOERR && sqlite3_system_errno(db) == ENOSPC))
+        return AppError::database("the disk is full", code, sqlite3_extended_errcode(db));
+    return AppError::database(sqlite3_errmsg(db), code, sqlite3_extended_errcode(db));
 }
 
 }  // namespace
@@ -65,6 +73,13 @@ bool Statement::step() {
 void Statement::run() {
     while (step()) {
     }
+}
+
+void Statement::run_one() {
+    run();
+    const std::int64_t n = db_->changes();
+    if (n != 1)
+        throw AppError::database(n == 0 ? "the row was not written" : "more than one row was written", 0, 0);
 }
 
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
@@ -143,9 +158,11 @@ void AuditDb::exec(std::string_view sql) {
 
 std::int64_t AuditDb::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
+std::int64_t AuditDb::changes() const { return sqlite3_changes64(db_); }
+
 // ---- Transaction ----
 
-Transaction::Transaction(AuditDb& db) : db_(db) { db_.exec("BEGIN DEFERRED"); }
+Transaction::Transaction(AuditDb& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
     if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -154,6 +171,13 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     db_.exec("COMMIT");  // a failed commit leaves open_ set, so the destructor rolls back
     open_ = false;
+    if (!appended_ || db_.folder().empty()) return;
+    try {
+        record_chain_head(db_.folder(), *appended_);
+    } catch (const AppError& e) {
+        std::fprintf(stderr, "audit log: entry %lld was stored, but could not be recorded as the last one: %s\n",
+                     static_cast<long long>(appended_->id), e.display().c_str());
+    }
 }
 
 // ---- schema ----
@@ -220,11 +244,24 @@ void migrate_schema(AuditDb& db) {
 }
 
 std::unique_ptr<AuditDb> open_audit_db_in(const std::filesystem::path& folder) {
+    const auto parent = (folder.has_filename() ? folder : folder.parent_path()).parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     if (ec) throw AppError::io(ec.message(), ec.value());
-    auto db = AuditDb::open(folder / "audit.db");
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw AppError::from_errno(errno);
+    // Changing the journal mode and adding columns are not covered by the busy timeout.
+    const auto lock = lock_data_folder(folder);
+    // A file SQLite creates would take the process's default mode; its WAL and shared-memory
+    // files copy the mode of the database file.
+    const auto file = folder / "audit.db";
+    const int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0)
+        ::close(created);
+    else if (errno != EEXIST)
+        throw AppError::from_errno(errno);
+    auto db = AuditDb::open(file);
     migrate_schema(*db);  // on failure the connection is closed as db unwinds
+    db->folder_ = folder;
     return db;
 }
 

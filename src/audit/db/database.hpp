@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "audit/db/chain_head.hpp"
 #include "lib/app_error.hpp"
 
 struct sqlite3;
@@ -39,6 +40,8 @@ public:
     bool step();
     // Runs to completion (for statements that return no rows).
     void run();
+    // The same for a write that must change exactly one row; any other count is a Database error.
+    void run_one();
 
     bool is_null(int col) const;
     bool is_integer(int col) const;
@@ -70,30 +73,42 @@ public:
     Statement prepare(std::string_view sql);
     void exec(std::string_view sql);
     std::int64_t last_insert_rowid() const;
+    // Rows changed by the last completed INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
     sqlite3* handle() const { return db_; }
+    // The data folder whose chain head this connection records; empty when opened as a bare file.
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     explicit AuditDb(sqlite3* db) : db_(db) {}
     friend class Statement;
+    friend std::unique_ptr<AuditDb> open_audit_db_in(const std::filesystem::path& folder);
     void give_back(std::string sql, sqlite3_stmt* stmt);
 
     sqlite3* db_;
+    std::filesystem::path folder_;
     std::list<std::pair<std::string, sqlite3_stmt*>> cache_;  // most recently used first
 };
 
-// "BEGIN DEFERRED" on construction; rolled back unless commit() succeeded.
+// "BEGIN IMMEDIATE" on construction, so that waiting for another writer falls under the busy
+// timeout; rolled back unless commit() succeeded.
 class Transaction {
 public:
     explicit Transaction(AuditDb& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    // After a successful commit the appended entry, if any, is recorded as the chain head; a
+    // failure to record it is printed, the entry stays committed.
     void commit();
     AuditDb& db() { return db_; }
+    // The entry this transaction appends at the end of the chain.
+    void set_appended(ChainHead head) { appended_ = std::move(head); }
 
 private:
     AuditDb& db_;
     bool open_ = true;
+    std::optional<ChainHead> appended_;
 };
 
 // Creates and migrates the schema in place; idempotent.
@@ -101,7 +116,9 @@ void migrate_schema(AuditDb& db);
 
 // audit.db under the local data folder; no fall-back to the current directory.
 std::unique_ptr<AuditDb> open_audit_db();
-// The same at an explicit folder (created with its parents).
+// The same at an explicit folder (created with its parents, the folder itself 0700; audit.db
+// is created 0600, and SQLite gives its WAL and shared-memory files the same mode). Opening and
+// migrating hold the folder's lock, so that two first starts do not race.
 std::unique_ptr<AuditDb> open_audit_db_in(const std::filesystem::path& folder);
 
 }  // namespace kestrin

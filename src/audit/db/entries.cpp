@@ -131,7 +131,7 @@ AuditEntry append_chained_entry(Transaction& tx, const std::string& file_name, c
         st.bind(1, file_name).bind(2, file_path).bind(3, file_size).bind(4, file_type_name(type)).bind(5, sha256);
         st.bind(6, ts).bind(7, entry_status_name(status)).bind(8, prev).bind(9, "placeholder");
         if (analysis_json) st.bind(10, *analysis_json);
-        st.run();
+        st.run_one();  // a trigger may skip the row without an error
     }
     AuditEntry e;
     e.id = db.last_insert_rowid();
@@ -144,7 +144,8 @@ AuditEntry append_chained_entry(Transaction& tx, const std::string& file_name, c
     e.status = status;
     e.prev_hash = prev;
     e.chain_hash = compute_chain_hash(e);
-    db.prepare("UPDATE audit_entries SET chain_hash = ?1 WHERE id = ?2").bind(1, e.chain_hash).bind(2, e.id).run();
+    db.prepare("UPDATE audit_entries SET chain_hash = ?1 WHERE id = ?2").bind(1, e.chain_hash).bind(2, e.id).run_one();
+    tx.set_appended({e.id, e.chain_hash});
     return e;
 }
 
@@ -171,6 +172,17 @@ std::optional<std::int64_t> verify_chain(AuditDb& db) {
         first = false;
     }
     return std::nullopt;
+}
+
+HeadCheck check_chain_head(AuditDb& db, const ChainHead& head) {
+    {
+        Statement st = db.prepare("SELECT chain_hash FROM audit_entries WHERE id = ?1");
+        st.bind(1, head.id);
+        if (st.step()) return st.column_as_text(0) == head.chain_hash ? HeadCheck::Matches : HeadCheck::EntryDiffers;
+    }
+    Statement st = db.prepare("SELECT MAX(id) FROM audit_entries");
+    if (st.step() && !st.is_null(0) && st.column_int64(0) > head.id) return HeadCheck::EntryDiffers;
+    return HeadCheck::LogEndsBefore;
 }
 
 AuditEntry get_entry(AuditDb& db, std::int64_t id) {

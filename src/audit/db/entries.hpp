@@ -64,6 +64,12 @@ AuditEntry insert_entry(AuditDb& db, const std::string& file_name, const std::st
 // A read failure part-way is a Database error.
 std::optional<std::int64_t> verify_chain(AuditDb& db);
 
+// The log against its recorded head: the head's entry is there with the recorded chain hash
+// (later entries may follow it: an append whose head was not recorded yet), the log ends before
+// that id, or the entry at that id is missing or another one.
+enum class HeadCheck { Matches, LogEndsBefore, EntryDiffers };
+HeadCheck check_chain_head(AuditDb& db, const ChainHead& head);
+
 AuditEntry get_entry(AuditDb& db, std::int64_t id);
 // entries_in_range and list_recent_entries leave out rows that cannot be read; a failure while
 // stepping is a Database error.

@@ -19,7 +19,10 @@ std::optional<std::string> get_setting(AuditDb& db, const std::string& key) {
 }
 
 void set_setting(AuditDb& db, const std::string& key, const std::string& value) {
-    db.prepare("INSERT OR REPLACE INTO app_settings (key, value) VALUES (?1, ?2)").bind(1, key).bind(2, value).run();
+    db.prepare("INSERT OR REPLACE INTO app_settings (key, value) VALUES (?1, ?2)")
+        .bind(1, key)
+        .bind(2, value)
+        .run_one();
 }
 
 std::vector<std::string> dismissed_card_ids(AuditDb& db) {

@@ -137,7 +137,7 @@ NewIdentity create_identity(AuditDb& db) {
             .bind(2, protected_secret)
             .bind(3, protected_phrase)
             .bind(4, unix_seconds_now())
-            .run();
+            .run_one();
     } catch (const AppError& e) {
         throw IdentityError::database(e);
     }

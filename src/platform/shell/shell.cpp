@@ -17,6 +17,7 @@ namespace {
 
 Options g_options;
 Shell* g_shell = nullptr;
+GApplication* g_instance = nullptr;  // holds the name on the session bus for the whole run
 
 std::string random_token() {
     const std::string bytes = random_bytes(24);
@@ -332,6 +333,33 @@ bool set_command_line(int argc, char** argv) {
             return false;
         }
     }
+    return true;
+}
+
+namespace {
+
+// A later launch of the application: the window comes forward (or is shown again).
+void on_activate(GApplication*, gpointer) {
+    if (g_shell != nullptr && g_shell->window != nullptr) gtk_window_present(GTK_WINDOW(g_shell->window));
+}
+
+}  // namespace
+
+bool hand_over_to_running_instance() {
+    if (g_instance != nullptr) return false;
+    g_instance = g_application_new(platform::kAppIdentifier, G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(g_instance, "activate", G_CALLBACK(on_activate), nullptr);
+    GError* error = nullptr;
+    if (!g_application_register(g_instance, nullptr, &error)) {
+        std::fprintf(stderr, "shell: could not look for a running instance: %s\n", error->message);
+        g_error_free(error);
+        return false;
+    }
+    if (!g_application_get_is_remote(g_instance)) return false;
+    g_application_activate(g_instance);
+    // The request is sent without waiting for an answer; it must leave before the process ends.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(g_instance))
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     return true;
 }
 

@@ -19,6 +19,11 @@ struct Options {
 // Reads the command line; prints the reason and returns false for an argument it does not know.
 bool set_command_line(int argc, char** argv);
 
+// Claims the application's name on the session bus. When another process holds it, asks that
+// one to bring its window forward and returns true: this process should then end. Without a
+// session bus every process runs on its own.
+bool hand_over_to_running_instance();
+
 // Builds the application context, shows the main window and runs the event loop until the
 // window closes. Throws std::exception when the shell cannot run (no display).
 int run_shell(std::shared_ptr<Dispatcher> dispatcher);
