@@ -78,6 +78,13 @@ describe('the Article 50 Check', () => {
     const s = app.session;
     assert.equal(await text(s, '.calc4-prog-row span'), '0 of 5 questions answered');
     assert.equal(await generateEnabled(s), false);
+    // the coach mark above the check lines up with the question cards
+    const edges = await s.execute(`const coach = document.querySelector('main[data-view=calculator] > div > :first-child');
+      const card = document.querySelector('.calc4 .q4').getBoundingClientRect();
+      const box = coach.getBoundingClientRect();
+      return { coach: coach.textContent.startsWith('The Article 50 Check asks'), at: [box.left, box.right].map(Math.round),
+        card: [card.left, card.right].map(Math.round) };`);
+    assert.deepEqual([edges.coach, edges.at], [true, edges.card]);
     await shots(app, 'check-empty');
 
     let shown;

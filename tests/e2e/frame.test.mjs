@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { App, Home, saveScreenshot, windowSuite } from './lib/harness.mjs';
+import { shots } from './lib/looks.mjs';
 
 const VIEW_OF = { hero: 'workflow', audit: 'audit', calculator: 'calculator', help: 'help' };
 
@@ -180,7 +181,7 @@ describe('the crash panel', () => {
     const panel = await s.waitFor(() => s.execute('return document.querySelector("main [role=alert]")?.textContent'), 'the crash panel');
     assert.match(panel, /Something went wrong on this screen/);
     assert.match(panel, /Your records are safe\. Go back to the start and try again\./);
-    saveScreenshot(suite.app, 'crash-panel');
+    await shots(suite.app, 'crash-panel');
     await clickEntry(s, 'calculator');
     assert.equal((await shown(s)).view, 'calculator');
     await clickEntry(s, 'hero');

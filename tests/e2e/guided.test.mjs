@@ -29,11 +29,20 @@ describe('the guided flow without detectors', () => {
   test('a dropped file without models leads through the declaration and a new identity', async () => {
     const { home, app } = suite;
     const s = app.session;
+    // the hero's setup card comes with the setup status
+    await waitFor(s, '.hero4 > .setup-card', 'the setup card');
     await shots(app, 'drop-area');
     await dropOn(app, '.drop4', [file]);
     await waitFor(s, '.afail4', 'the no-model step');
     assert.match(await text(s, '.afail4'), /isn't set up|not set up/i);
     assert.ok(await s.execute('return !!document.querySelector(".afail4 .setup-card")'), 'the inline setup panel');
+    // the card keeps its own alignment inside the centred step: its title starts beside its icon
+    const head = await s.execute(`const icon = document.querySelector('.afail4 .setup-head .setup-icon').getBoundingClientRect();
+      const title = document.querySelector('.afail4 .setup-title');
+      const range = document.createRange();
+      range.selectNodeContents(title);
+      return { gap: range.getBoundingClientRect().left - icon.right, align: getComputedStyle(title).textAlign };`);
+    assert.ok(head.gap < 20, JSON.stringify(head));
     assert.equal(await text(s, '.file4'), await text(s, '.file4'));
     await shots(app, 'analyse-no-model');
 

@@ -279,6 +279,9 @@ describe('the interface in every language', () => {
           await s.click(await s.find('[role=dialog] button'));
           assert.equal((await phraseShown(s)).length, 12);
           await screen('identity-phrase');
+          // the phrase step fits the 720 px window, so the box that enables the button is in view
+          assert.ok(await s.execute(`const pane = document.querySelector('[role=dialog] input[type=checkbox]').closest('.overflow-y-auto');
+            return pane.scrollHeight <= pane.clientHeight;`), 'the phrase step without scrolling');
           await s.click(await s.find('[role=dialog] input[type=checkbox]'));
           assert.ok(
             await s.execute('const b = [...document.querySelectorAll("[role=dialog] button")].find((e) => e.textContent === arguments[0]); b?.click(); return !!b', dict['identity.continueButton']),

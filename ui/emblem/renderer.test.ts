@@ -284,6 +284,29 @@ describe('drawPrism', () => {
     expect(stops).toContain('rgba(111,134,255,.42)');
     expect(strokes.some((c) => c.startsWith('rgba(232,244,255,') && alphaOf(c) > 0.08)).toBe(true);
   });
+
+  it.each([
+    ['lumeted', '111,134,255', 0.42],
+    ['verified', '31,191,184', 0.4],
+  ] as const)('the %s floor glow fades out in its own colour before the canvas edge', (state, rgb, alpha) => {
+    const size = 132;
+    const ctx = new FakeContext();
+    drawPrism(renderer(ctx, size, state), 1.3);
+    const glow = gradients(ctx.ops).find((g) => g.kind === 'radial')!;
+    expect(glow.args).toEqual([0.5 * size, 0.8 * size, 0, 0.5 * size, 0.8 * size, 0.34 * size]);
+    const rect = ctx.ops.find((o) => o.op === 'fillRect')!.args as number[];
+    expect(rect.map((x) => x / size)).toEqual([0, 0.55, 1, expect.closeTo(0.45, 9)]);
+    // every stop in the glow's own colour (no grey from a black end), never brighter outwards
+    expect(glow.stops.every(([, c]) => c.startsWith(`rgba(${rgb},`))).toBe(true);
+    const alphas = glow.stops.map(([, c]) => alphaOf(c));
+    expect(alphas[0]).toBe(alpha);
+    expect(alphas.every((a, i) => i === 0 || a <= alphas[i - 1])).toBe(true);
+    // gone (in pixels) no farther from the centre than the nearest edge it meets: the canvas
+    // bottom 0.2 below it; the rectangle's top is 0.25 above
+    const goneAt = glow.stops.find(([, c]) => alphaOf(c) === 0)![0] * 0.34 * size;
+    expect(goneAt).toBeLessThanOrEqual(0.2 * size + 1e-9);
+    expect(alphas.slice(0, -1).some((a) => a > 0 && a < alpha)).toBe(true);
+  });
 });
 
 describe('startEmblem animation', () => {

@@ -306,6 +306,25 @@ function drawSparkles(ctx: CanvasRenderingContext2D, size: number, t: number): v
   });
 }
 
+// Floor glow around (0.5, 0.8) with radius 0.34. It fades in its own colour (a fade towards
+// transparent black greys it on a light page) and is gone 0.2 from its centre, where the
+// canvas ends, so neither the bottom edge nor the top of its rectangle cuts it off.
+const GLOW_Y = 0.8;
+const GLOW_RADIUS = 0.34;
+const GLOW_GONE = (1 - GLOW_Y) / GLOW_RADIUS;
+
+function floorGlow(ctx: CanvasRenderingContext2D, size: number, state: EmblemState): CanvasGradient {
+  const [rgb, alpha, first] =
+    state === 'verified' ? ['31,191,184', 0.4, 'rgba(31,191,184,.4)'] : ['111,134,255', 0.42, 'rgba(111,134,255,.42)'];
+  const glow = ctx.createRadialGradient(0.5 * size, GLOW_Y * size, 0, 0.5 * size, GLOW_Y * size, GLOW_RADIUS * size);
+  glow.addColorStop(0, first);
+  for (const u of [0.25, 0.5, 0.75, 1]) {
+    glow.addColorStop(u * GLOW_GONE, `rgba(${rgb},${Number((alpha * (1 - u) ** 2).toFixed(4))})`);
+  }
+  glow.addColorStop(1, `rgba(${rgb},0)`);
+  return glow;
+}
+
 // One frame at time t (seconds).
 export function drawPrism(r: EmblemRenderer, t: number): void {
   const { ctx, size, state } = r;
@@ -316,10 +335,7 @@ export function drawPrism(r: EmblemRenderer, t: number): void {
   ctx.clearRect(0, 0, size, size);
   ctx.save();
 
-  const glow = ctx.createRadialGradient(0.5 * size, 0.8 * size, 0, 0.5 * size, 0.8 * size, 0.34 * size);
-  glow.addColorStop(0, state === 'verified' ? 'rgba(31,191,184,.4)' : 'rgba(111,134,255,.42)');
-  glow.addColorStop(1, 'rgba(0,0,0,0)');
-  ctx.fillStyle = glow;
+  ctx.fillStyle = floorGlow(ctx, size, state);
   ctx.fillRect(0, 0.55 * size, size, 0.45 * size);
 
   if (!small) drawLight(ctx, size, state === 'lumeting' ? 0.55 + 0.35 * m : 0.32);

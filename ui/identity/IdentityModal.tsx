@@ -93,7 +93,7 @@ export function IdentityModal({ onComplete }: { onComplete: () => void }) {
         tabIndex={-1}
         className="flex max-h-[90vh] w-full max-w-[28rem] flex-col rounded-2xl border border-ink-700 bg-ink-800 shadow-2xl outline-none animate-slide-up"
       >
-        <div className="flex items-center gap-3 px-6 pb-4 pt-6">
+        <div className="flex items-center gap-3 px-6 pb-3 pt-5">
           <span className="flex h-9 w-9 shrink-0 items-center justify-center rounded-full bg-turquoise-500/15 text-turquoise-400">
             <ShieldCheckIcon />
           </span>
@@ -122,27 +122,27 @@ export function IdentityModal({ onComplete }: { onComplete: () => void }) {
           )}
 
           {stage === 'phrase' && identity !== null && (
-            <div className="flex flex-col gap-4">
-              <div className="flex gap-2 rounded-xl border border-accent-warm/30 bg-accent-warm/10 p-3 text-sm text-accent-warm">
+            <div className="flex flex-col gap-3">
+              <div className="flex gap-2 rounded-xl border border-accent-warm/30 bg-accent-warm/10 px-3 py-2.5 text-sm leading-snug text-accent-warm">
                 <span className="mt-0.5 shrink-0">
                   <TriangleWarningIcon />
                 </span>
                 <p>{t('identity.modalWarning')}</p>
               </div>
 
-              <section className="flex flex-col gap-2">
+              <section className="flex flex-col gap-1.5">
                 <h3 className="text-sm font-semibold text-[color:var(--m-ink)]">{t('identity.phraseHeading')}</h3>
                 <RecoveryPhraseGrid words={phraseWords(identity.mnemonic)} />
               </section>
 
-              <section className="flex flex-col gap-2">
+              <section className="flex flex-col gap-1.5">
                 <h3 className="text-sm font-semibold text-[color:var(--m-ink)]">{t('identity.publicKeyHeading')}</h3>
-                <code className="block break-all rounded-lg border border-line/10 bg-tint/5 px-3 py-2 font-mono text-xs text-[color:var(--m-soft)] [overflow-wrap:anywhere]">
+                <code className="block break-all rounded-lg border border-line/10 bg-tint/5 px-3 py-1.5 font-mono text-xs text-[color:var(--m-soft)] [overflow-wrap:anywhere]">
                   {shortKey(identity.publicKeyHex)}
                 </code>
               </section>
 
-              <label className="flex cursor-pointer items-start gap-2 text-sm text-[color:var(--m-soft)]">
+              <label className="flex cursor-pointer items-start gap-2 text-sm leading-snug text-[color:var(--m-soft)]">
                 <input
                   type="checkbox"
                   className="mt-0.5 shrink-0"
@@ -155,7 +155,7 @@ export function IdentityModal({ onComplete }: { onComplete: () => void }) {
           )}
         </div>
 
-        <div className="px-6 pb-6 pt-4">
+        <div className="px-6 pb-5 pt-3">
           {stage === 'intro' && (
             <button type="button" className={primary} onClick={generate}>
               {t('identity.generateButton')}

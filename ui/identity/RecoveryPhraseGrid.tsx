@@ -10,12 +10,12 @@ export function RecoveryPhraseGrid({ words }: { words: readonly string[] }) {
   const copyAll = () => copy(words.join(' '));
 
   return (
-    <div className="flex flex-col gap-3">
+    <div className="flex flex-col gap-2">
       <ol className="grid grid-cols-4 gap-2">
         {words.map((word, i) => (
           <li
             key={i}
-            className="flex flex-col items-center gap-0.5 rounded-lg border border-line/10 bg-tint/5 px-1 py-2"
+            className="flex flex-col items-center gap-0.5 rounded-lg border border-line/10 bg-tint/5 px-1 py-1.5"
           >
             <span className="font-mono text-[0.65rem] leading-none text-[color:var(--m-mute)]">{i + 1}</span>
             <span className="break-all text-center font-mono text-sm font-medium text-[color:var(--m-ink)]">{word}</span>
@@ -24,7 +24,7 @@ export function RecoveryPhraseGrid({ words }: { words: readonly string[] }) {
       </ol>
       <button
         type="button"
-        className="btn4 w-full border border-line/10 bg-tint/5 text-[color:var(--m-soft)] hover:text-[color:var(--m-ink)]"
+        className="btn4 w-full py-2 border border-line/10 bg-tint/5 text-[color:var(--m-soft)] hover:text-[color:var(--m-ink)]"
         onClick={copyAll}
       >
         {copied ? <CheckIcon /> : <CopyIcon />}

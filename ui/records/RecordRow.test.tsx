@@ -67,6 +67,16 @@ describe('RecordStatusTag', () => {
     if (expected.testId !== undefined) expect(tag.getAttribute('data-testid')).toBe(expected.testId);
     if (expected.className !== undefined) expect(tag.className).toBe(expected.className);
   });
+
+  test('the failure keeps its "ⓘ" in the text, inside the mark that draws it', () => {
+    const { container } = render(
+      <RecordStatusTag entry={entry(1, { fileType: 'image' })} analyzing={false} analysisError="decoder crashed" declaration={null} />,
+    );
+    const mark = container.querySelector('.rstat4-failed > .rstat4-info');
+    expect(mark?.textContent).toBe('ⓘ');
+    expect(mark?.getAttribute('aria-hidden')).toBe('true');
+    expect(container.querySelector('.rstat4-failed')?.firstChild?.textContent).toBe('Analysis failed ');
+  });
 });
 
 function row(e: AuditEntry, over: { position?: number; declaration?: Attestation | null; published?: boolean } = {}) {

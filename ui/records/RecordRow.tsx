@@ -18,6 +18,22 @@ export interface RecordStatusTagProps {
   declaration: Attestation | null;
 }
 
+// No font of the window has "ⓘ": it stays in the text, in a mark that draws it (records.css).
+const INFO = 'ⓘ';
+function WithInfoMark({ text }: { text: string }) {
+  const at = text.indexOf(INFO);
+  if (at < 0) return <>{text}</>;
+  return (
+    <>
+      {text.slice(0, at)}
+      <span className="rstat4-info" aria-hidden="true">
+        {INFO}
+      </span>
+      {text.slice(at + INFO.length)}
+    </>
+  );
+}
+
 export function RecordStatusTag({ entry, analyzing, analysisError, declaration }: RecordStatusTagProps) {
   const { translate: t } = useTranslation();
   switch (entry.fileType) {
@@ -39,7 +55,7 @@ export function RecordStatusTag({ entry, analyzing, analysisError, declaration }
   if (analysisError !== undefined) {
     return (
       <span className="rstat4 rstat4-failed" title={errorText(analysisError, t)}>
-        {t('audit.analysisFailed')}
+        <WithInfoMark text={t('audit.analysisFailed')} />
       </span>
     );
   }

@@ -69,6 +69,9 @@ async function mount(shown = true) {
 
 const rows = () => screen.queryAllByRole('listitem');
 const rowOf = (name: string) => screen.getByTitle((_, el) => el?.textContent === name).closest('[role=listitem]') as HTMLElement;
+// The row's tag reading `text` as a whole (its mark is an element of its own).
+const tagIn = (row: HTMLElement, text: string) =>
+  within(row).getByText((_, el) => el?.classList.contains('rstat4') === true && el.textContent === text);
 const slimZone = () => document.querySelector('.dz4');
 const mediaFile = (id: number, fileType: 'image' | 'audio' | 'video', name: string) =>
   entry(id, { fileType, fileName: name, filePath: `C:\\in\\${name}` });
@@ -227,7 +230,7 @@ describe('records data', () => {
     api.analyzeImage.mockRejectedValueOnce('model not found: image-check/cf.int8.onnx');
     await emit({ type: 'drop', paths: ['C:\\in\\m.jpg'], position: { x: 1, y: 1 } });
     await flush();
-    const failed = within(rowOf('m.jpg')).getByText('Analysis failed ⓘ');
+    const failed = tagIn(rowOf('m.jpg'), 'Analysis failed ⓘ');
     expect(failed.getAttribute('title')).toContain("The AI check isn't set up on this device yet.");
     expect(screen.getByTestId('setup-panel').getAttribute('data-variant')).toBe('inline');
     expect(records.analysisErrors.get(40)).toBe('model not found: image-check/cf.int8.onnx');
@@ -247,12 +250,12 @@ describe('records data', () => {
     await flush();
     view.show(true);
     await flush();
-    expect(within(rowOf('n.wav')).getByText('Analysis failed ⓘ').getAttribute('title')).toContain(
+    expect(tagIn(rowOf('n.wav'), 'Analysis failed ⓘ').getAttribute('title')).toContain(
       "Audio and video support isn't installed yet.",
     );
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
     expect(screen.queryByTestId('setup-panel')).toBeNull();
-    expect(within(rowOf('n.wav')).getByText('Analysis failed ⓘ')).toBeTruthy();
+    expect(tagIn(rowOf('n.wav'), 'Analysis failed ⓘ')).toBeTruthy();
   });
 
   test('declarations: loaded per entry, appended, and the row follows the first of equal times', async () => {

@@ -121,7 +121,8 @@ export function MainShell() {
       break;
     case 'calculator':
       content = (
-        <div className="flex flex-col gap-5">
+        // the coach mark takes the check's own width
+        <div className="flex max-w-[52rem] flex-col gap-5">
           <CoachMark name="calculator" body={t('hint.calculator.body')} learnMoreSlug="article-50-overview" />
           <Article50Check
             onSaved={(entry) => {
