@@ -7,9 +7,33 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { APP, App, Home, TITLE, windowGeometry } from './lib/harness.mjs';
+import { makePng } from './lib/media.mjs';
 import { sleep } from './lib/webdriver.mjs';
 
 const ARTIFACTS = process.env.KESTRIN_E2E_ARTIFACTS;
+
+describe('files named on the command line', () => {
+  let home;
+  let app;
+  after(async () => {
+    await app?.stop();
+    home?.remove();
+  });
+
+  test('a first launch takes them like a drop; options still come first', async () => {
+    home = new Home().settle();
+    const file = join(home.dir, 'first.png');
+    makePng(file);
+    app = await App.start(home, ['--', file]);
+    const s = app.session;
+    await s.waitFor(async () => (await s.execute("return document.querySelector('.file4 .fn')?.textContent ?? ''")) === 'first.png',
+      'the guided flow to show the file');
+    assert.deepEqual(home.call('get_audit_entries', { limit: 10 }).map((e) => e.filePath), [file]);
+    const refused = spawnSync(APP, ['https://example.org/a.png'], { env: home.env(), encoding: 'utf8', timeout: 20000 });
+    assert.equal(refused.status, 2);
+    assert.match(refused.stderr, /not a file on this computer: https:\/\/example\.org\/a\.png/);
+  });
+});
 
 describe('main window', () => {
   let home;
@@ -175,6 +199,18 @@ describe('main window', () => {
     assert.ok(await until(() => visible().length === 1), 'the first window is shown again');
     assert.deepEqual(visible(), [id]);
     assert.deepEqual(await app.session.invoke('get_audit_count'), { ok: true, value: 0 });
+  });
+
+  test('a later launch naming a file hands it to this window, which takes it like a drop', async () => {
+    const file = join(home.dir, 'opened later.png');
+    makePng(file);
+    const second = spawnSync(APP, [file], { env: home.env(), encoding: 'utf8', timeout: 20000 });
+    assert.equal(second.status, 0, second.stderr);
+    const s = app.session;
+    await s.waitFor(async () => (await s.execute("return document.querySelector('.file4 .fn')?.textContent ?? ''")) === 'opened later.png',
+      'the guided flow to show the opened file');
+    const entries = home.call('get_audit_entries', { limit: 10 });
+    assert.deepEqual(entries.map((e) => e.filePath), [file]);
   });
 
   test('saves a screenshot of the window', { skip: !ARTIFACTS && 'KESTRIN_E2E_ARTIFACTS is not set' }, async () => {

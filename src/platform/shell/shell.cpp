@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "crypto/encoding.hpp"
 #include "crypto/random.hpp"
@@ -325,12 +326,26 @@ void post_to_main(std::function<void()> fn) {
 }
 
 bool set_command_line(int argc, char** argv) {
+    bool options_end = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--automation") == 0) {
+        if (!options_end && std::strcmp(argv[i], "--") == 0) {
+            options_end = true;
+        } else if (!options_end && std::strcmp(argv[i], "--automation") == 0) {
             g_options.automation = true;
-        } else {
+        } else if (!options_end && argv[i][0] == '-') {
             std::fprintf(stderr, "kestrin-lumet: unknown argument %s\n", argv[i]);
             return false;
+        } else {
+            // A path (relative to the working folder) or a file: address, as file managers pass them.
+            GFile* file = g_file_new_for_commandline_arg(argv[i]);
+            char* path = g_file_get_path(file);
+            g_object_unref(file);
+            if (path == nullptr) {
+                std::fprintf(stderr, "kestrin-lumet: not a file on this computer: %s\n", argv[i]);
+                return false;
+            }
+            g_options.open_paths.emplace_back(path);
+            g_free(path);
         }
     }
     return true;
@@ -338,17 +353,41 @@ bool set_command_line(int argc, char** argv) {
 
 namespace {
 
+// Files to open go to the page as one drop; one held until the page listens reaches it then.
+void open_in_page(Shell& s, const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    Json payload = Json::object();
+    payload["paths"] = paths;
+    payload["position"] = Json{{"x", 0}, {"y", 0}};
+    emit_event(s, "drag:drop", payload);
+}
+
 // A later launch of the application: the window comes forward (or is shown again).
 void on_activate(GApplication*, gpointer) {
     if (g_shell != nullptr && g_shell->window != nullptr) gtk_window_present(GTK_WINDOW(g_shell->window));
+}
+
+// A later launch that named files: the window comes forward and the page receives them.
+void on_open(GApplication* app, gpointer files, gint n_files, gchar*, gpointer) {
+    on_activate(app, nullptr);
+    if (g_shell == nullptr) return;
+    std::vector<std::string> paths;
+    for (gint i = 0; i < n_files; ++i) {
+        if (char* path = g_file_get_path(static_cast<GFile**>(files)[i])) {
+            paths.emplace_back(path);
+            g_free(path);
+        }
+    }
+    open_in_page(*g_shell, paths);
 }
 
 }  // namespace
 
 bool hand_over_to_running_instance() {
     if (g_instance != nullptr) return false;
-    g_instance = g_application_new(platform::kAppIdentifier, G_APPLICATION_DEFAULT_FLAGS);
+    g_instance = g_application_new(platform::kAppIdentifier, G_APPLICATION_HANDLES_OPEN);
     g_signal_connect(g_instance, "activate", G_CALLBACK(on_activate), nullptr);
+    g_signal_connect(g_instance, "open", G_CALLBACK(on_open), nullptr);
     GError* error = nullptr;
     if (!g_application_register(g_instance, nullptr, &error)) {
         std::fprintf(stderr, "shell: could not look for a running instance: %s\n", error->message);
@@ -356,7 +395,14 @@ bool hand_over_to_running_instance() {
         return false;
     }
     if (!g_application_get_is_remote(g_instance)) return false;
-    g_application_activate(g_instance);
+    if (g_options.open_paths.empty()) {
+        g_application_activate(g_instance);
+    } else {
+        std::vector<GFile*> files;
+        for (const auto& p : g_options.open_paths) files.push_back(g_file_new_for_path(p.c_str()));
+        g_application_open(g_instance, files.data(), static_cast<gint>(files.size()), "");
+        for (GFile* f : files) g_object_unref(f);
+    }
     // The request is sent without waiting for an answer; it must leave before the process ends.
     if (GDBusConnection* bus = g_application_get_dbus_connection(g_instance))
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
@@ -383,6 +429,7 @@ int run_shell_with(std::shared_ptr<Dispatcher> dispatcher, const Options& option
     shell->token = random_token();
     g_shell = shell.get();
     build_window(*shell);
+    open_in_page(*shell, options.open_paths);
     gtk_main();
     g_shell = nullptr;
     if (shell->web_context != nullptr) g_object_unref(shell->web_context);

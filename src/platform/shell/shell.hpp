@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "lib/commands/dispatch.hpp"
 
@@ -14,13 +16,17 @@ struct Options {
     bool automation = false;
     // Called once when the first page has drawn its first frame (benchmarks only).
     std::function<void()> on_first_frame;
+    // Files named on the command line: the page receives them as one drop.
+    std::vector<std::string> open_paths;
 };
 
-// Reads the command line; prints the reason and returns false for an argument it does not know.
+// Reads the command line (--automation, and files to open); prints the reason and returns false
+// for an option it does not know or a file that is not on this computer.
 bool set_command_line(int argc, char** argv);
 
 // Claims the application's name on the session bus. When another process holds it, asks that
-// one to bring its window forward and returns true: this process should then end. Without a
+// one to bring its window forward (handing it the files to open) and returns true: this process
+// should then end. Without a
 // session bus every process runs on its own.
 bool hand_over_to_running_instance();
 

@@ -97,10 +97,10 @@ export function windowGeometry(id) {
 }
 
 export class App {
-  static async start(home) {
+  static async start(home, args = []) {
     const driver = await Driver.start(home.env());
     try {
-      const session = await driver.newSession(APP, ['--automation']);
+      const session = await driver.newSession(APP, ['--automation', ...args]);
       const app = new App(home, driver, session);
       await session.waitFor(() => session.execute('return document.readyState === "complete" && !!window.__kestrinShell'),
         'the page to load');
