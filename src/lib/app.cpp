@@ -6,6 +6,8 @@
 #include "audit/db/entries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/inbox_watcher.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "setup/mod/runtime.hpp"
 
 namespace kestrin {
@@ -49,10 +51,22 @@ void report_head(SharedDb& db) {
     }
 }
 
+// Files that a writer which was killed left under a temporary name, in the folders known at
+// start that receive new files; a stamped copy's folder is cleaned at its next stamp.
+void remove_stale_temporaries() {
+    if (const auto folders = inbox_folders()) platform::remove_stale_temporaries(folders->outbox);
+    for (const auto& folder : {platform::downloads_dir(), platform::documents_dir()})
+        if (folder) platform::remove_stale_temporaries(*folder);
+}
+
 }  // namespace
 
 std::shared_ptr<Dispatcher> start_headless(bool start_watcher) {
+    remove_stale_temporaries();
     auto state = make_app_state(open_audit_db());
+    // the chain head is written beside the log under a temporary name too
+    if (const auto folder = state->db->with([](AuditDb& d) { return d.folder(); }); !folder.empty())
+        platform::remove_stale_temporaries(folder);
     report_chain(*state->db);
     report_head(*state->db);
     if (start_watcher) start_inbox_watcher(state->db);

@@ -1,17 +1,19 @@
 #include "lib/inbox_watcher.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
@@ -62,23 +64,25 @@ bool lies_in(const std::filesystem::path& p, const std::filesystem::path& folder
     return true;
 }
 
-// Renames without replacing; falls back to link + unlink where the file system lacks
-// RENAME_NOREPLACE. Returns false when the target exists.
-bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    int err = errno;
-    if (err == EEXIST) return false;
-    if (err == EINVAL || err == ENOSYS) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
-            if (::unlink(from.c_str()) == 0) return true;
-            err = errno;
-            ::unlink(to.c_str());
-            throw_os(err);
-        }
-        err = errno;
-        if (err == EEXIST) return false;
-    }
-    throw_os(err);
+// The start of text, at most max bytes long, never cutting a UTF-8 sequence.
+std::string utf8_prefix(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return std::string(text);
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut));
+}
+
+// stem + tail, with the stem shortened so that the name fits in a folder entry.
+std::string fitting_name(std::string_view stem, const std::string& tail) {
+    if (tail.size() >= NAME_MAX) return std::string(stem) + tail;
+    return utf8_prefix(stem, NAME_MAX - tail.size()) + tail;
+}
+
+// A file name split before its extension's dot ("" when there is none, or a leading dot only).
+std::pair<std::string, std::string> split_extension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {name, ""};
+    return {name.substr(0, dot), name.substr(dot)};
 }
 
 void print_line(const std::string& text) { std::fprintf(stderr, "inbox watcher: %s\n", text.c_str()); }
@@ -98,15 +102,19 @@ std::optional<InboxFolders> inbox_folders() {
 
 std::filesystem::path move_without_replacing(const std::filesystem::path& file, const std::filesystem::path& folder) {
     const std::string name = file.filename().string();
-    const auto dot = name.rfind('.');
-    const bool has_ext = dot != std::string::npos && dot != 0;
-    const std::string stem = has_ext ? name.substr(0, dot) : name;
-    const std::string ext = has_ext ? name.substr(dot) : "";
+    const auto [stem, ext] = split_extension(name);
     for (int n = 1; n <= kMaxNameCandidates; ++n) {
-        const auto target = folder / (n == 1 ? name : stem + " (" + std::to_string(n) + ")" + ext);
-        if (rename_no_replace(file, target)) return target;
+        const auto target = folder / fitting_name(stem, (n == 1 ? "" : " (" + std::to_string(n) + ")") + ext);
+        const int err = platform::rename_no_replace(file, target);
+        if (err == 0) return target;
+        if (err != EEXIST) throw_os(err);
     }
     throw InboxIoError("no free name for " + name + " in " + folder.string());
+}
+
+std::string outbox_record_name(const std::string& file_name) {
+    const auto [stem, ext] = split_extension(file_name);
+    return fitting_name(stem, ext + ".json");
 }
 
 void process_inbox_file(const std::filesystem::path& file, SharedDb& db, const std::filesystem::path& outbox,
@@ -124,7 +132,7 @@ void process_inbox_file(const std::filesystem::path& file, SharedDb& db, const s
     const AuditEntry entry =
         db.with([&](AuditDb& d) { return insert_entry(d, *name, shown_path, size, type, sha); });
     // Replaced whole, so a reader of the outbox never sees a half-written record.
-    if (const int err = platform::replace_file(outbox / (*name + ".json"), entry_to_json_pretty(entry), false))
+    if (const int err = platform::replace_file(outbox / outbox_record_name(*name), entry_to_json_pretty(entry), true))
         throw_os(err);
     move_without_replacing(file, processed);
     print_line("processed " + *name + " -> outbox JSON written");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace kestrin {
 
@@ -37,9 +38,14 @@ void process_inbox_file(const std::filesystem::path& file, SharedDb& db, const s
                         const std::filesystem::path& processed);
 
 // Moves `file` into `folder` under its own name, else the first free "stem (2).ext",
-// "stem (3).ext", ...; never replaces an existing entry. Returns the new path; throws
+// "stem (3).ext", ...; never replaces an existing entry. A stem is shortened (at a UTF-8
+// boundary) where the name would not fit in a folder entry. Returns the new path; throws
 // InboxIoError.
 std::filesystem::path move_without_replacing(const std::filesystem::path& file, const std::filesystem::path& folder);
+
+// The outbox record's name of a file: its name and ".json", the stem shortened where that would
+// not fit in a folder entry.
+std::string outbox_record_name(const std::string& file_name);
 
 // The body of the watcher thread; returns only when the watcher cannot start.
 void inbox_watcher_loop(InboxFolders folders, std::shared_ptr<SharedDb> db);

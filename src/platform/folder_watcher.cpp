@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,7 +78,13 @@ void FolderWatcher::run() {
 void FolderWatcher::handle(std::uint32_t mask, std::uint32_t cookie, const std::string& name) {
     if ((mask & IN_ISDIR) != 0) return;  // folders are never taken
     if ((mask & IN_CREATE) != 0) {
-        created_.insert(name);
+        // A new link to a file that exists elsewhere is complete as a move-in is; it raises no
+        // other event. A file created here is complete when closed after writing.
+        struct stat st {};
+        if (::lstat((folder_ / name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+            handler_(folder_ / name);
+        else
+            created_.insert(name);
     } else if ((mask & IN_CLOSE_WRITE) != 0) {
         // Only a file that was created here is complete when closed; writing to a file that
         // was already in the folder reports nothing.

@@ -1,7 +1,8 @@
 #pragma once
 // Watches one folder, not its subfolders, and reports entries that are complete: a file closed
-// after it was created and written in the folder, or an entry moved in from elsewhere. Renames
-// inside the folder and writes to entries that were already there are not reported.
+// after it was created and written in the folder, an entry moved in from elsewhere, or a new
+// link to a file that already had one. Renames inside the folder and writes to entries that
+// were already there are not reported.
 
 #include <filesystem>
 #include <functional>

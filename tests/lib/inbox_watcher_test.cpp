@@ -136,6 +136,56 @@ TEST(InboxFile, ANameTakenInProcessedIsNeverReplaced) {
     }
 }
 
+TEST(InboxFile, ALongNameGetsAShortenedRecordNameAndTheFileIsMoved) {
+    // A record name is at most 255 bytes: the stem is cut, never inside a UTF-8 sequence, so
+    // that it ends in the file's extension and ".json".
+    struct Case {
+        std::string label;
+        std::string stem, ext;
+        std::size_t record_stem_bytes;
+        bool taken_in_processed = false;
+    };
+    std::string umlauts = "x", euros, faces;
+    for (int i = 0; i < 125; ++i) umlauts += "\xc3\xa4";  // 255 bytes with ".png"
+    for (int i = 0; i < 83; ++i) euros += "\xe2\x82\xac";  // 253
+    for (int i = 0; i < 62; ++i) faces += "\xf0\x9f\x98\x80";
+    const Case cases[] = {
+        {"251 bytes", std::string(247, 'a'), ".png", 246},
+        {"252 bytes", std::string(248, 'b'), ".jpg", 246},
+        {"253 bytes", std::string(248, 'c'), ".jpeg", 245},
+        {"254 bytes", std::string(250, 'd'), ".mp3", 246},
+        {"255 bytes", std::string(251, 'e'), ".png", 246},
+        {"two-byte characters", umlauts, ".png", 245},
+        {"three-byte characters", euros, ".png", 246},
+        {"four-byte characters", faces + "ab", ".png", 244},
+        {"name taken in processed", std::string(251, 'f'), ".png", 246, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        InboxTree t;
+        const std::string name = c.stem + c.ext;
+        ASSERT_LE(name.size(), 255u);
+        test::write_file(t.inbox / name, "new content");
+        if (c.taken_in_processed) test::write_file(t.processed / name, "earlier");
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(t.process(t.inbox / name));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "inbox watcher: processed " + name + " -> outbox JSON written\n");
+
+        auto entries = t.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].file_name, name);
+        const std::string record = c.stem.substr(0, c.record_stem_bytes) + c.ext + ".json";
+        EXPECT_EQ(names_in(t.outbox), std::vector<std::string>{record});
+        EXPECT_EQ(test::read_file(t.outbox / record), entry_to_json_pretty(entries[0]));
+
+        EXPECT_FALSE(fs::exists(t.inbox / name));
+        const std::string moved = c.taken_in_processed ? c.stem.substr(0, 247) + " (2)" + c.ext : name;
+        EXPECT_EQ(test::read_file(t.processed / moved), "new content");
+        EXPECT_EQ(names_in(t.processed).size(), c.taken_in_processed ? 2u : 1u);
+    }
+}
+
 TEST(InboxFile, FilesThatAreNotRecordedStayWithoutATrace) {
     const char* names[] = {"notes.txt", "README", ".png", "archive.tar"};
     for (const char* name : names) {
@@ -277,6 +327,48 @@ TEST_F(RunningWatcher, TakesAFileOnlyOnceItIsCompleteAndKeepsEarlierOnes) {
     EXPECT_EQ(log[0].sha256, test::python_sha256(processed / "photo (2).png"));
     EXPECT_EQ(names_in(outbox), std::vector<std::string>{"photo.png.json"});
     EXPECT_EQ(test::read_file(outbox / "photo.png.json"), entry_to_json_pretty(log[0]));
+}
+
+TEST_F(RunningWatcher, AFileHardLinkedIntoTheInboxIsTakenOnce) {
+    start();
+    ASSERT_TRUE(test::wait_until([&] { return watching(); })) << app->err();
+    // A new link raises only a creation event: no write, no close, no move.
+    const std::string png = png_bytes(48, 32, 4);
+    test::write_file(tmp / "some.png", png);
+    ASSERT_EQ(::link((tmp / "some.png").c_str(), (inbox / "x.png").c_str()), 0);
+    const std::string linked = "inbox watcher: processed x.png -> outbox JSON written\n";
+    ASSERT_TRUE(test::wait_until([&] { return lines(linked) == 1; })) << app->err();
+    // A later drop is taken after it, and the link was not taken twice.
+    test::write_file(inbox / "later.png", png_bytes(16, 16, 5));
+    ASSERT_TRUE(test::wait_until([&] { return lines("processed later.png") == 1; })) << app->err();
+    app->close_stdin();
+    EXPECT_EQ(app->wait(), 0);
+    EXPECT_EQ(lines(linked), 1u) << app->err();
+    EXPECT_EQ(lines("inbox watcher: "), 2u) << app->err();
+
+    EXPECT_EQ(test::read_file(processed / "x.png"), png);
+    EXPECT_EQ(test::read_file(tmp / "some.png"), png);
+    auto log = entries();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].file_name, "x.png");
+    EXPECT_EQ(log[1].sha256, test::python_sha256(tmp / "some.png"));
+    EXPECT_EQ(names_in(outbox), (std::vector<std::string>{"later.png.json", "x.png.json"}));
+}
+
+TEST_F(RunningWatcher, TemporaryFilesLeftByAKilledRunAreRemovedAtStart) {
+    const fs::path downloads = home / "Downloads", documents = home / "Documents";
+    for (const auto& dir : {outbox, downloads, documents}) {
+        fs::create_directories(dir);
+        test::write_file(dir / ".kestrin-0123456789abcdef.tmp", "partial");
+        test::write_file(dir / ".kestrin-report.tmp", "not of the temporary form");
+    }
+    start({"XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DOWNLOAD_DIR", "XDG_DOCUMENTS_DIR"});
+    ASSERT_TRUE(test::wait_until([&] { return watching(); })) << app->err();
+    app->close_stdin();
+    EXPECT_EQ(app->wait(), 0);
+    EXPECT_EQ(app->err(), "");
+    for (const auto& dir : {outbox, downloads, documents})
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{".kestrin-report.tmp"}) << dir;
 }
 
 TEST_F(RunningWatcher, ADeletedOutboxFailsTheDropButKeepsTheEntryAndTheFile) {

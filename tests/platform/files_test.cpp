@@ -1,14 +1,20 @@
-// File helpers: replacing a file whole, complete writes, and the regular-file open.
+// File helpers: new files named only when complete, replacing a file whole, complete writes, the
+// removal of temporary files left behind, and the regular-file open.
 
 #include "platform/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
+#include <thread>
 
 #include "support/test_support.hpp"
 
@@ -21,7 +27,162 @@ using test::TempDir;
 std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+// "out.txt", "out (2).txt", ... "out (4).txt".
+std::optional<std::string> out_names(int n) {
+    if (n == 0) return "out.txt";
+    if (n < 4) return "out (" + std::to_string(n + 1) + ").txt";
+    return std::nullopt;
+}
+
+bool is_temporary(const std::string& name) { return name.starts_with(".kestrin-") && name.ends_with(".tmp"); }
+
+TEST(StagedFileTest, IsHiddenWhileWrittenAndTakesTheFirstFreeNameWithoutReplacingOrFollowing) {
+    struct Case {
+        std::string taken_by;  // what is at out.txt already
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "out.txt"},
+        {"file", "out (2).txt"},
+        {"folder", "out (2).txt"},
+        {"dangling link", "out (2).txt"},
+        {"link to a file", "out (2).txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.taken_by);
+        TempDir d, elsewhere;
+        if (c.taken_by == "file") test::write_file(d / "out.txt", "earlier");
+        if (c.taken_by == "folder") fs::create_directory(d / "out.txt");
+        if (c.taken_by == "dangling link") fs::create_symlink(elsewhere / "missing", d / "out.txt");
+        if (c.taken_by == "link to a file") {
+            test::write_file(elsewhere / "target", "earlier");
+            fs::create_symlink(elsewhere / "target", d / "out.txt");
+        }
+        const auto before = names_in(d.path());
+
+        platform::StagedFile f;
+        ASSERT_EQ(f.create(d.path(), 0644), 0);
+        ASSERT_EQ(platform::write_all(f.fd(), "complete"), 0);
+        // Until it is placed the only new name is the hidden temporary one.
+        auto during = names_in(d.path());
+        ASSERT_EQ(during.size(), before.size() + 1);
+        EXPECT_EQ(f.temp_path().parent_path(), d.path());
+        EXPECT_TRUE(is_temporary(f.temp_path().filename().string())) << f.temp_path();
+
+        fs::path placed;
+        ASSERT_EQ(f.link_at_free_name(out_names, placed), 0);
+        EXPECT_EQ(placed, d / c.expected);
+        EXPECT_EQ(test::read_file(placed), "complete");
+        auto after = before;
+        after.push_back(c.expected);
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(names_in(d.path()), after);
+        if (c.taken_by == "file" || c.taken_by == "link to a file") {
+            EXPECT_EQ(test::read_file(d / "out.txt"), "earlier");
+        }
+        if (c.taken_by == "dangling link") {
+            EXPECT_EQ(fs::read_symlink(d / "out.txt"), elsewhere / "missing");
+            EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+        }
+    }
+}
+
+TEST(StagedFileTest, EveryNameTakenOrNeverPlacedLeavesNoTemporary) {
+    TempDir d;
+    for (int n = 0; n < 4; ++n) test::write_file(d / *out_names(n), "earlier");
+    const auto before = names_in(d.path());
+    {
+        platform::StagedFile f;
+        ASSERT_EQ(f.create(d.path(), 0644), 0);
+        fs::path placed;
+        EXPECT_EQ(f.link_at_free_name(out_names, placed), EEXIST);
+    }
+    {
+        platform::StagedFile f;
+        ASSERT_EQ(f.create(d.path(), 0644), 0);
+        ASSERT_EQ(platform::write_all(f.fd(), "abandoned"), 0);
+    }
+    EXPECT_EQ(names_in(d.path()), before);
+    platform::StagedFile f;
+    EXPECT_EQ(f.create(d / "missing", 0644), ENOENT);
+}
+
+TEST(StagedFileTest, WritersAtOnceEachGetANameOfTheirOwn) {
+    TempDir d;
+    std::vector<fs::path> placed(4);
+    std::vector<int> results(placed.size(), -1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        threads.emplace_back([&, i] {
+            results[i] = platform::write_new_file(d.path(), "writer " + std::to_string(i), out_names, placed[i]);
+        });
+    for (auto& t : threads) t.join();
+    std::set<fs::path> distinct;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(results[i], 0);
+        EXPECT_EQ(test::read_file(placed[i]), "writer " + std::to_string(i));
+        distinct.insert(placed[i]);
+    }
+    EXPECT_EQ(distinct.size(), placed.size());
+    EXPECT_EQ(names_in(d.path()), (std::vector<std::string>{"out (2).txt", "out (3).txt", "out (4).txt", "out.txt"}));
+    fs::path fifth;
+    EXPECT_EQ(platform::write_new_file(d.path(), "x", out_names, fifth), EEXIST);
+}
+
+TEST(StaleTemporariesTest, AKilledWriterLeavesOnlyATemporaryThatIsRemovedLater) {
+    TempDir d;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::StagedFile f;
+        if (f.create(d.path(), 0644) != 0) ::_exit(1);
+        if (platform::write_all(f.fd(), std::string(1 << 20, 'x')) != 0) ::_exit(1);
+        ::kill(::getpid(), SIGKILL);  // before the file is placed
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const auto left = names_in(d.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(is_temporary(left[0])) << left[0];
+    EXPECT_EQ(platform::remove_stale_temporaries(d.path()), 1);
+    EXPECT_TRUE(names_in(d.path()).empty());
+}
+
+TEST(StaleTemporariesTest, OnlyFilesOfTheOwnNameFormThatNoWriterHoldsAreRemoved) {
+    TempDir d, elsewhere;
+    const std::string leftover = ".kestrin-0123456789abcdef.tmp";
+    test::write_file(d / leftover, "partial");
+    // Names that are not of the form, and entries that are not regular files, stay.
+    const std::vector<std::string> kept_files = {
+        ".kestrin-0123456789abcde.tmp",  ".kestrin-0123456789ABCDEF.tmp", "kestrin-0123456789abcdef.tmp",
+        ".kestrin-0123456789abcdef.tmp~", ".kestrin-0123456789abcdeg.tmp", "photo.jpg"};
+    for (const auto& name : kept_files) test::write_file(d / name, "not ours");
+    fs::create_directory(d / ".kestrin-00000000000000aa.tmp");
+    test::write_file(elsewhere / "target", "linked");
+    fs::create_symlink(elsewhere / "target", d / ".kestrin-00000000000000bb.tmp");
+    // A file still being written, here or by another process, is held and stays.
+    platform::StagedFile live;
+    ASSERT_EQ(live.create(d.path(), 0644), 0);
+    const std::string live_name = live.temp_path().filename().string();
+
+    EXPECT_EQ(platform::remove_stale_temporaries(d.path()), 1);
+    std::vector<std::string> expected = kept_files;
+    expected.insert(expected.end(), {".kestrin-00000000000000aa.tmp", ".kestrin-00000000000000bb.tmp", live_name});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(d.path()), expected);
+    EXPECT_EQ(test::read_file(elsewhere / "target"), "linked");
+
+    ASSERT_EQ(platform::write_all(live.fd(), "done"), 0);
+    fs::path placed;
+    ASSERT_EQ(live.link_at_free_name(out_names, placed), 0);
+    EXPECT_EQ(test::read_file(placed), "done");
+    EXPECT_EQ(platform::remove_stale_temporaries(d / "missing"), 0);
 }
 
 TEST(ReplaceFileTest, ReplacesTheTargetAndLeavesNothingElse) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <set>
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
 #include "crypto/command_fixture.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
+#include "platform/webview/permissions.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/report_fixtures.hpp"
 
@@ -166,7 +170,9 @@ TEST_F(ReportCommand, RangeReportsFilterByTypeAndNameTheirScope) {
         const fs::path path = report(scope, c.language);
         const std::string name = path.filename().string();
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(name, m, std::regex(R"(kestrin-report-range-(\d+)-(\d+)\.pdf)"))) << name;
+        // Reports of the same second take the next free name.
+        ASSERT_TRUE(std::regex_match(name, m, std::regex(R"(kestrin-report-range-(\d+)-(\d+)( \(\d+\))?\.pdf)")))
+            << name;
         EXPECT_GE(std::stoll(m.str(1)), before);
         EXPECT_LE(std::stoll(m.str(1)), std::stoll(m.str(2)));
         EXPECT_NE(text(path).find(c.scope), std::string::npos) << c.filter << "\n" << text(path);
@@ -212,6 +218,64 @@ TEST_F(ReportCommand, FallsBackToDocumentsAndFailsWithoutEither) {
     test::ScopedEnv named("XDG_DOWNLOAD_DIR", (home / "Elsewhere").string());
     fs::create_directories(home / "Elsewhere");
     EXPECT_EQ(report(single(id)).parent_path(), home / "Elsewhere");
+}
+
+TEST_F(ReportCommand, ReportsOfTheSameSecondNeverReplaceEachOther) {
+    ok("generate_identity");
+    const std::int64_t id = add_entry("a.jpg", FileType::Image);
+    const auto name = [id](std::int64_t second, const std::string& tail) {
+        return "kestrin-report-entry-" + std::to_string(id) + "-" + std::to_string(second) + tail;
+    };
+    // Every name of the next minute is taken, by an earlier report or by a dangling link.
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling links" : "earlier reports");
+        test::TempDir elsewhere;
+        const std::int64_t from = unix_seconds_now();
+        for (std::int64_t s = from; s < from + 60; ++s) {
+            if (dangling) fs::create_symlink(elsewhere / std::to_string(s), downloads / name(s, ".pdf"));
+            else test::write_file(downloads / name(s, ".pdf"), "earlier report");
+        }
+        const fs::path path = report(single(id));
+        std::smatch m;
+        const std::string got = path.filename().string();
+        ASSERT_TRUE(std::regex_match(got, m, std::regex(R"(kestrin-report-entry-\d+-(\d+) \(2\)\.pdf)"))) << got;
+        EXPECT_EQ(path.parent_path(), downloads);
+        EXPECT_EQ(test::qpdf_check(path).status, 0);
+        EXPECT_TRUE(webview::path_in_report_scope(path.string(), {downloads}));  // the window may open it
+        for (std::int64_t s = from; s < from + 60; ++s) {
+            const fs::path earlier = downloads / name(s, ".pdf");
+            if (dangling) EXPECT_EQ(fs::read_symlink(earlier), elsewhere / std::to_string(s));
+            else EXPECT_EQ(test::read_file(earlier), "earlier report");
+            fs::remove(earlier);
+        }
+        EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+        fs::remove(path);
+    }
+
+    // Six at once through the command layer: six replies, six complete files.
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<Reply> replies;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(dispatcher.invoke("generate_pdf_report", {{"scope", single(id)}}, [&](Reply r) {
+            std::lock_guard<std::mutex> lock(mutex);
+            replies.push_back(std::move(r));
+            done.notify_all();
+        }));
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [&] { return replies.size() == 6; });
+    std::set<fs::path> paths;
+    for (const auto& r : replies) {
+        ASSERT_TRUE(r.ok) << json::dump(r.value);
+        paths.insert(r.value.get<std::string>());
+    }
+    EXPECT_EQ(paths.size(), 6u);
+    const auto files = written();
+    EXPECT_EQ(std::set<fs::path>(files.begin(), files.end()), paths);
+    for (const auto& p : paths) {
+        EXPECT_EQ(test::qpdf_check(p).status, 0) << p;
+        EXPECT_EQ(test::check_signature(p)["valid"], true) << p;
+    }
 }
 
 TEST_F(ReportCommand, FailuresReplyTheirErrorAndWriteNothing) {

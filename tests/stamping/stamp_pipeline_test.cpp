@@ -1,8 +1,14 @@
-// Naming of the stamped copy, the pipeline's refusals, and that a refused stamp leaves no file.
+// Naming of the stamped copy, the pipeline's refusals, that a refused stamp leaves no file, and
+// that the copy gets its name only once it is complete.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
+
+#include "platform/files.hpp"
 #include "stamping/stamp_fixture.hpp"
 
 namespace kestrin::test {
@@ -162,6 +168,95 @@ TEST_F(StampPipeline, AFifoInTheSourcesPlaceIsRefusedAtOnce) {
     StampRequest req = request(e);
     EXPECT_EQ(refusal(req), "io error: the source is not a regular file");
     EXPECT_EQ(listing(dir.path()), before);
+}
+
+TEST_F(StampPipeline, LinksAtTheCopysNameAreNeitherFollowedNorReplaced) {
+    struct Case {
+        std::string label;
+        std::vector<std::pair<std::string, std::string>> links;  // name in the folder -> target
+        std::string expected;
+    };
+    TempDir elsewhere;
+    write_file(elsewhere / "target", "linked file");
+    const std::string missing = (elsewhere / "missing").string(), target = (elsewhere / "target").string();
+    const Case cases[] = {
+        {"dangling link", {{"p.stamped.png", missing}}, "p.stamped.1.png"},
+        {"two dangling links", {{"p.stamped.png", missing}, {"p.stamped.1.png", "missing-here"}}, "p.stamped.2.png"},
+        {"link to a file", {{"p.stamped.png", target}}, "p.stamped.1.png"},
+    };
+    const auto src = make_png("p.png");
+    const AuditEntry e = record(src, Verdict::LikelyAi);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& [name, to] : c.links) fs::create_symlink(to, dir / name);
+        EXPECT_EQ(stamped_output_path(src), dir / c.expected);
+        StampOutcome out;
+        ASSERT_NO_THROW(out = stamp(e));
+        EXPECT_EQ(out.output_path, dir / c.expected);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out.output_path)));
+        for (const auto& [name, to] : c.links) EXPECT_EQ(fs::read_symlink(dir / name), to) << name;
+        EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+        EXPECT_FALSE(fs::exists(dir / "missing-here"));
+        EXPECT_EQ(read_file(elsewhere / "target"), "linked file");
+        fs::remove(out.output_path);
+        for (const auto& link : c.links) fs::remove(dir / link.first);
+    }
+}
+
+// What happened to each name in a folder while `f` ran: the inotify masks, or-ed.
+std::map<std::string, std::uint32_t> events_in(const fs::path& folder, const std::function<void()>& f) {
+    const platform::UniqueFd fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    EXPECT_TRUE(fd);
+    EXPECT_GE(::inotify_add_watch(fd.get(), folder.c_str(), IN_ALL_EVENTS), 0);
+    f();
+    std::map<std::string, std::uint32_t> seen;
+    std::vector<char> buf(1 << 20);
+    for (ssize_t n; (n = ::read(fd.get(), buf.data(), buf.size())) > 0;)
+        for (ssize_t off = 0; off < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf.data() + off);
+            off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            if (ev->len > 0) seen[ev->name] |= ev->mask;
+        }
+    return seen;
+}
+
+TEST_F(StampPipeline, TheCopyIsWrittenUnderAHiddenNameAndNamedOnlyWhenComplete) {
+    fs::create_directory(dir / "media");  // away from the database's files
+    const auto src = make_png("media/whole.png", 640, 480);
+    const AuditEntry e = record(src, Verdict::LikelyAi);
+    StampOutcome out;
+    const auto seen = events_in(dir / "media", [&] { out = stamp(e); });
+    const std::string copy = out.output_path.filename().string();
+    ASSERT_TRUE(seen.contains(copy));
+    // The copy's name only ever appeared by a rename, never as a file being written (it may be
+    // closed once it has its name).
+    EXPECT_EQ(seen.at(copy) & (IN_CREATE | IN_MODIFY), 0u) << std::hex << seen.at(copy);
+    EXPECT_NE(seen.at(copy) & IN_MOVED_TO, 0u);
+    int written = 0;
+    for (const auto& [name, mask] : seen) {
+        if (name == copy || name == "whole.png") continue;
+        EXPECT_TRUE(name.starts_with(".kestrin-") && name.ends_with(".tmp")) << name;
+        if ((mask & IN_MODIFY) != 0 && (mask & IN_MOVED_FROM) != 0) ++written;
+    }
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(listing(dir / "media"), (std::vector<std::string>{"whole.png", copy}));
+    EXPECT_EQ(read_c2pa(out.output_path).state, "Valid");
+}
+
+TEST_F(StampPipeline, ACopyLeftUnnamedByAKilledStampIsRemovedAtTheNextStampIntoItsFolder) {
+    const auto src = make_png("again.png");
+    const AuditEntry e = record(src, Verdict::LikelyAi);
+    const std::string leftover = ".kestrin-00000000deadbeef.tmp";
+    write_file(dir / leftover, read_file(src).substr(0, 100));
+    fs::create_directory(dir / "sub");
+    write_file(dir / "sub" / leftover, "another folder");
+    platform::StagedFile live;  // a stamp into the same folder still at work
+    ASSERT_EQ(live.create(dir.path(), 0644), 0);
+
+    EXPECT_EQ(stamp(e).output_path, dir / "again.stamped.png");
+    EXPECT_FALSE(fs::exists(dir / leftover));
+    EXPECT_TRUE(fs::exists(live.temp_path()));
+    EXPECT_EQ(read_file(dir / "sub" / leftover), "another folder");
 }
 
 TEST_F(StampPipeline, TheKeyIsWipedWhenTheIdentityIsReleased) {

@@ -82,6 +82,17 @@ TEST(ReportScope, FileNamesFollowTheReportPattern) {
         {"kestrin-report-entry--.pdf", false},
         {"report-entry-1-2.pdf", false},
         {"", false},
+        // A report whose name was taken in the same second.
+        {"kestrin-report-entry-12-1767225600 (2).pdf", true},
+        {"kestrin-report-range-1767225600-1767225600 (137).pdf", true},
+        {"kestrin-report-entry-12-1767225600 (1).pdf", false},
+        {"kestrin-report-entry-12-1767225600 (02).pdf", false},
+        {"kestrin-report-entry-12-1767225600 (-2).pdf", false},
+        {"kestrin-report-entry-12-1767225600 ().pdf", false},
+        {"kestrin-report-entry-12-1767225600(2).pdf", false},
+        {"kestrin-report-entry-12-1767225600 (2) (2).pdf", false},
+        {"kestrin-report-entry-12 (2)-1767225600.pdf", false},
+        {"kestrin-report-entry-12-1767225600 (2.pdf", false},
     };
     for (const auto& [name, ok] : cases) EXPECT_EQ(is_report_file_name(name), ok) << name;
 }

@@ -1,6 +1,7 @@
 #include "platform/c2pa/asset_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -27,6 +28,13 @@ InputFile InputFile::open(const std::filesystem::path& path) {
     if (!f.fd) throw C2paError("the source is not a regular file");
     ::fcntl(f.fd.get(), F_SETFL, ::fcntl(f.fd.get(), F_GETFL) & ~O_NONBLOCK);
     return InputFile(std::move(f.fd), static_cast<std::uint64_t>(f.st.st_size));
+}
+
+InputFile InputFile::duplicate(int fd) {
+    platform::UniqueFd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    struct stat st {};
+    if (!own || ::fstat(own.get(), &st) != 0) throw_errno(errno);
+    return InputFile(std::move(own), static_cast<std::uint64_t>(st.st_size));
 }
 
 std::size_t InputFile::read_some(std::uint64_t offset, char* buf, std::size_t len) const {
@@ -99,20 +107,10 @@ std::string SequentialSource::finish_fingerprint() {
     return hex_encode(reinterpret_cast<const unsigned char*>(md.data()), md.size());
 }
 
-OutputFile OutputFile::create_exclusive(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw_errno(errno);
-    return OutputFile(path, fd);
-}
-
-OutputFile::OutputFile(OutputFile&& o) noexcept : path_(std::move(o.path_)), fd_(o.fd_), pos_(o.pos_), kept_(o.kept_) {
-    o.fd_ = -1;
-    o.kept_ = true;
-}
-
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(path_.c_str());
+OutputFile OutputFile::create_in(const std::filesystem::path& folder) {
+    platform::StagedFile file;
+    if (const int err = file.create(folder, 0644)) throw_errno(err);
+    return OutputFile(std::move(file));
 }
 
 void OutputFile::write(std::string_view d) {
@@ -121,18 +119,17 @@ void OutputFile::write(std::string_view d) {
 }
 
 void OutputFile::write_at(std::uint64_t offset, std::string_view d) {
-    if (const int err = platform::write_all_at(fd_, d, offset)) throw_errno(err);
+    if (const int err = platform::write_all_at(file_.fd(), d, offset)) throw_errno(err);
 }
 
 void OutputFile::sync() {
-    if (::fsync(fd_) != 0) throw_errno(errno);
+    if (::fsync(file_.fd()) != 0) throw_errno(errno);
 }
 
-void OutputFile::keep() {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw_errno(errno);
-    kept_ = true;
+std::filesystem::path OutputFile::place(const platform::StagedFile::NameSequence& names) {
+    std::filesystem::path placed;
+    if (const int err = file_.link_at_free_name(names, placed)) throw_errno(err);
+    return placed;
 }
 
 }  // namespace kestrin::c2pa

@@ -30,6 +30,8 @@ class InputFile {
 public:
     // Regular files only.
     static InputFile open(const std::filesystem::path& path);
+    // Reads the open file through a descriptor of its own.
+    static InputFile duplicate(int fd);
     InputFile(InputFile&& o) noexcept = default;
     InputFile& operator=(InputFile&&) = delete;
 
@@ -84,30 +86,29 @@ private:
     std::string buf_;
 };
 
-// The new file: created exclusively, removed on destruction unless kept.
+// The new file, staged under a temporary name in its folder (platform::StagedFile) and removed
+// on destruction unless it was placed.
 class OutputFile {
 public:
-    // Fails with IoError (EEXIST when the name is taken).
-    static OutputFile create_exclusive(const std::filesystem::path& path);
-    OutputFile(OutputFile&& o) noexcept;
+    // Fails with IoError.
+    static OutputFile create_in(const std::filesystem::path& folder);
+    OutputFile(OutputFile&& o) noexcept = default;
     OutputFile& operator=(OutputFile&&) = delete;
-    ~OutputFile();
 
     void write(std::string_view data);
     void write_at(std::uint64_t offset, std::string_view data);
     std::uint64_t position() const { return pos_; }
     // Flushes to the device.
     void sync();
-    // Closes and keeps the file (until then it is removed on destruction).
-    void keep();
-    const std::filesystem::path& path() const { return path_; }
+    int fd() const { return file_.fd(); }
+    // Gives the complete file the first free name of the sequence and returns its path
+    // (platform::StagedFile::link_at_free_name). IoError, EEXIST when every name is taken.
+    std::filesystem::path place(const platform::StagedFile::NameSequence& names);
 
 private:
-    OutputFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-    std::filesystem::path path_;
-    int fd_ = -1;
+    explicit OutputFile(platform::StagedFile file) : file_(std::move(file)) {}
+    platform::StagedFile file_;
     std::uint64_t pos_ = 0;
-    bool kept_ = false;
 };
 
 }  // namespace kestrin::c2pa

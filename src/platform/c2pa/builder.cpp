@@ -339,7 +339,7 @@ void Builder::add_ingredient(const Json& description, std::string_view media_typ
 }
 
 SignResult Builder::sign(const Signer& signer, std::string_view media_type, const std::filesystem::path& source,
-                         const std::filesystem::path& dest, const SignOptions& options) const {
+                         const std::filesystem::path& folder, const SignOptions& options) const {
     auto format = asset_format_for(media_type);
     if (!format) throw C2paError("unsupported file format: " + std::string(media_type));
     if (edit_ && ingredients_.empty()) throw C2paError("an edit needs a parent ingredient");
@@ -440,7 +440,7 @@ SignResult Builder::sign(const Signer& signer, std::string_view media_type, cons
         m.assertions[m.hash_index].cbor = data_hash_sized(store_offset, store_wrapped, zero_hash, hash_size);
 
     // Copy, hashing what the binding covers.
-    OutputFile out = OutputFile::create_exclusive(dest);
+    OutputFile out = OutputFile::create_in(folder);
     SequentialSource seq(src);
     Sha256 binding_hash;
     BmffHasher bmff(binding_hash);
@@ -488,7 +488,7 @@ SignResult Builder::sign(const Signer& signer, std::string_view media_type, cons
 
     // Read the copy back: the store must be in place, the binding must hold, the signature verify.
     {
-        InputFile copy = InputFile::open(dest);
+        InputFile copy = InputFile::duplicate(out.fd());
         auto check = asset_format_for(media_type);
         check->scan(copy);
         if (!check->store() || *check->store() != store) throw C2paError("the written copy does not hold the signed store");
@@ -497,8 +497,7 @@ SignResult Builder::sign(const Signer& signer, std::string_view media_type, cons
         if (again != digest) throw C2paError("the written copy does not match its signed hash");
         verify_claim_signature(signature, claim);
     }
-    out.keep();
-    return SignResult{std::move(store), m.label};
+    return SignResult{std::move(store), m.label, std::move(out)};
 }
 
 }  // namespace kestrin::c2pa

@@ -28,6 +28,7 @@ struct SignOptions {
 struct SignResult {
     Bytes store;                 // the manifest store embedded in the copy
     std::string manifest_label;  // "urn:c2pa:..."
+    OutputFile copy;             // complete and synced, still under its temporary name
 };
 
 class Builder {
@@ -45,11 +46,11 @@ public:
     // type and its bytes. A manifest store inside it is carried into the new store.
     void add_ingredient(const Json& description, std::string_view media_type, const InputFile& stream);
 
-    // Writes dest (which must not exist) as source, of the given media type, with the signed store
-    // embedded, re-reads and checks it. Throws C2paError, SourceChanged, or IoError (EEXIST when
-    // dest exists).
+    // Writes source, of the given media type, with the signed store embedded into a new file in
+    // `folder` under a temporary name, syncs it, re-reads and checks it; the caller gives it its
+    // name (SignResult::copy). Throws C2paError, SourceChanged, or IoError.
     SignResult sign(const Signer& signer, std::string_view media_type, const std::filesystem::path& source,
-                    const std::filesystem::path& dest, const SignOptions& options = {}) const;
+                    const std::filesystem::path& folder, const SignOptions& options = {}) const;
 
     struct Ingredient {
         std::string label;

@@ -77,6 +77,14 @@ bool is_report_file_name(std::string_view name) {
     if (name.size() < prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0) return false;
     if (name.substr(name.size() - suffix.size()) != suffix) return false;
     std::string_view mid = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    // A report of a second whose name was taken: " (n)" with n from 2.
+    if (mid.ends_with(")")) {
+        const auto open = mid.rfind(" (");
+        if (open == std::string_view::npos) return false;
+        const std::string_view n = mid.substr(open + 2, mid.size() - open - 3);
+        if (!is_digits(n) || n.front() == '0' || n == "1") return false;
+        mid = mid.substr(0, open);
+    }
     if (mid.rfind("entry-", 0) == 0)
         mid.remove_prefix(6);
     else if (mid.rfind("range-", 0) == 0)

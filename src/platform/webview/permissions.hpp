@@ -22,7 +22,8 @@ std::string acl_refusal_text(std::string_view name);  // "Command NAME not allow
 bool url_in_opener_scope(std::string_view url);
 std::string url_refusal_text(std::string_view url);  // "Not allowed to open url URL"
 
-// "kestrin-report-" ("entry" | "range") "-" integer "-" integer ".pdf"
+// "kestrin-report-" ("entry" | "range") "-" integer "-" integer [" (" n ")"] ".pdf", n from 2
+// written without leading zeros
 bool is_report_file_name(std::string_view name);
 // An absolute path with no "." or ".." parts, whose folder is one of report_dirs and whose
 // name is a report name, naming a regular file (not a link).

@@ -25,6 +25,8 @@ bool signature_verifies(std::string_view public_key_hex, std::string_view bytes,
     }
 }
 
+constexpr int kMaxNameCandidates = 10000;
+
 using LayoutFn = std::function<ReportPages(const ReportContext&)>;
 
 SignedReport render_signed(const char* title_key, std::string_view language, const std::string& public_key_hex,
@@ -76,19 +78,30 @@ SignedReport render_signed_range_report(const std::vector<AuditEntry>& entries, 
 std::string save_report_pdf(std::string_view bytes, std::string_view kind, std::int64_t id) {
     namespace fs = std::filesystem;
     const std::int64_t now = unix_seconds_now();
-    const std::string name =
-        "kestrin-report-" + std::string(kind) + "-" + std::to_string(id) + "-" + std::to_string(now) + ".pdf";
-    std::optional<fs::path> folder = platform::downloads_dir();
-    if (!folder) folder = platform::documents_dir();
+    const std::string stem =
+        "kestrin-report-" + std::string(kind) + "-" + std::to_string(id) + "-" + std::to_string(now);
+    const std::optional<fs::path> folder = report_folder();
     if (!folder) throw AppError::internal("could not find downloads or documents directory");
     std::error_code ec;
     fs::create_directories(*folder, ec);
     if (ec) throw AppError::io(ec.message(), ec.value());
-    const fs::path target = *folder / name;
 
-    // Written beside the target and renamed over it, so a failure leaves no partial report.
-    if (const int err = platform::replace_file(target, bytes, true)) throw AppError::from_errno(err);
+    // Written under a temporary name and named only once complete, so a failure leaves no
+    // partial report; a report made in the same second takes the next free name.
+    fs::path target;
+    const auto names = [&stem](int n) -> std::optional<std::string> {
+        if (n == 0) return stem + ".pdf";
+        if (n < kMaxNameCandidates) return stem + " (" + std::to_string(n + 1) + ").pdf";
+        return std::nullopt;
+    };
+    if (const int err = platform::write_new_file(*folder, bytes, names, target)) throw AppError::from_errno(err);
     return sanitize_utf8(target.string());
+}
+
+std::optional<std::filesystem::path> report_folder() {
+    auto folder = platform::downloads_dir();
+    if (!folder) folder = platform::documents_dir();
+    return folder;
 }
 
 }  // namespace kestrin::reports

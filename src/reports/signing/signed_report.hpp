@@ -8,6 +8,7 @@
 // file shows the report with the block that prints the signature and the public key.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,8 +42,12 @@ SignedReport render_signed_range_report(const std::vector<AuditEntry>& entries, 
                                         std::string_view signer_display_name, std::string_view scope_line,
                                         std::string_view language, ReportIdentity& identity);
 
-// "kestrin-report-<kind>-<id>-<unix seconds>.pdf" in Downloads, else Documents; replaces a file
-// of that name. Gives the full path (invalid UTF-8 replaced by U+FFFD).
+// "kestrin-report-<kind>-<id>-<unix seconds>.pdf" in the report folder; never replaces a file:
+// when that name is taken, "... (2).pdf", "... (3).pdf" and so on. Gives the full path (invalid
+// UTF-8 replaced by U+FFFD).
 std::string save_report_pdf(std::string_view bytes, std::string_view kind, std::int64_t id);
+
+// Downloads, else Documents; nullopt when neither exists.
+std::optional<std::filesystem::path> report_folder();
 
 }  // namespace kestrin::reports

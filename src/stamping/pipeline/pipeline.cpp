@@ -15,6 +15,7 @@
 #include "lib/time.hpp"
 #include "platform/c2pa/asset_io.hpp"
 #include "platform/c2pa/builder.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -51,6 +52,26 @@ std::optional<std::string> raw_extension(const std::filesystem::path& p) {
 bool metadata_readable(const std::filesystem::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
+}
+
+// Whether the name is taken by an entry of any kind; a dangling symbolic link takes it too.
+bool name_taken(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The candidate names of the stamped copy in turn: stem.stamped.ext, stem.stamped.1.ext ...
+// stem.stamped.999.ext.
+platform::StagedFile::NameSequence stamped_names(const std::filesystem::path& source) {
+    const std::string name = source.filename().string();
+    const auto ext = raw_extension(source);
+    const std::string stem = ext ? name.substr(0, name.size() - ext->size() - 1) : name;
+    const std::string tail = ext ? "." + *ext : "";
+    return [stem, tail](int n) -> std::optional<std::string> {
+        if (n == 0) return stem + ".stamped" + tail;
+        if (n <= 999) return stem + ".stamped." + std::to_string(n) + tail;
+        return std::nullopt;
+    };
 }
 
 std::string verdict_label(const AuditEntry& e) {
@@ -140,18 +161,13 @@ StampingIdentity& StampingIdentity::operator=(StampingIdentity&& o) noexcept {
 StampingIdentity::~StampingIdentity() { secure_wipe(secret_key); }
 
 std::filesystem::path stamped_output_path(const std::filesystem::path& source) {
-    const std::filesystem::path folder = source.parent_path();
-    const std::string name = source.filename().string();
-    const auto ext = raw_extension(source);
-    const std::string stem = ext ? name.substr(0, name.size() - ext->size() - 1) : name;
-    const std::string tail = ext ? "." + *ext : "";
-    const std::filesystem::path first = folder / (stem + ".stamped" + tail);
-    if (!metadata_readable(first)) return first;
-    for (int n = 1; n <= 999; ++n) {
-        const std::filesystem::path p = folder / (stem + ".stamped." + std::to_string(n) + tail);
-        if (!metadata_readable(p)) return p;
+    const auto names = stamped_names(source);
+    for (int n = 0;; ++n) {
+        const auto name = names(n);
+        if (!name) throw StampError(StampError::Kind::Io, kTooMany);
+        const std::filesystem::path p = source.parent_path() / *name;
+        if (!name_taken(p)) return p;
     }
-    throw StampError(StampError::Kind::Io, kTooMany);
 }
 
 StampingIdentity load_stamping_identity(AuditDb& db) {
@@ -231,8 +247,8 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
     if (!format) throw StampError(K::UnsupportedFormat, ext.value_or(""));
     // 2. Existence.
     if (!metadata_readable(req.source_path)) throw StampError(K::InputNotFound, req.source_path.string());
-    // 3. Output path.
-    std::filesystem::path output = stamped_output_path(req.source_path);
+    // 3. Output path: refused here already when every name is taken.
+    stamped_output_path(req.source_path);
     // 4. Verdict label.
     if (!req.entry.analysis && req.attestations.empty()) throw StampError(K::NoAnalysis);
     // 5-6. The action.
@@ -283,24 +299,25 @@ StampOutcome run_stamp_pipeline(StampRequest& req) {
     }
     // 12. Signer.
     const c2pa::Signer signer = build_ed25519_signer(req.identity);
-    // 13. Sign into a new file; a name taken in the meantime moves on to the next free one.
+    // 13. Sign into a new file in the source's folder, named only once it is complete; a name
+    // taken in the meantime moves on to the next free one. A copy left unnamed by a process that
+    // was killed is removed first.
+    const std::filesystem::path folder = req.source_path.parent_path();
+    platform::remove_stale_temporaries(folder);
     c2pa::SignOptions options;
     options.expected_source_sha256 = req.entry.sha256;
-    for (int attempt = 0;; ++attempt) {
-        try {
-            builder.sign(signer, stamp_format_media_type(*format), req.source_path, output, options);
-            break;
-        } catch (const c2pa::SourceChanged& e) {
-            throw StampError(K::Io, e.what());
-        } catch (const c2pa::IoError& e) {
-            if (e.code() == EEXIST && attempt < 16) {
-                output = stamped_output_path(req.source_path);
-                continue;
-            }
-            throw StampError(K::C2pa, e.what());
-        } catch (const std::exception& e) {
-            throw StampError(K::C2pa, e.what());
-        }
+    std::filesystem::path output;
+    try {
+        c2pa::SignResult signed_copy =
+            builder.sign(signer, stamp_format_media_type(*format), req.source_path, folder, options);
+        output = signed_copy.copy.place(stamped_names(req.source_path));
+    } catch (const c2pa::SourceChanged& e) {
+        throw StampError(K::Io, e.what());
+    } catch (const c2pa::IoError& e) {
+        if (e.code() == EEXIST) throw StampError(K::Io, kTooMany);
+        throw StampError(K::C2pa, e.what());
+    } catch (const std::exception& e) {
+        throw StampError(K::C2pa, e.what());
     }
     // 14. Summary.
     const Instant now = now_utc();

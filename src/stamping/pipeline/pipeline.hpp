@@ -73,7 +73,8 @@ struct StampOutcome {
     ManifestSummary summary;
 };
 
-// The first free name among stem.stamped.ext, stem.stamped.1.ext ... stem.stamped.999.ext.
+// The first free name among stem.stamped.ext, stem.stamped.1.ext ... stem.stamped.999.ext; an
+// entry of any kind takes a name, a dangling symbolic link too.
 std::filesystem::path stamped_output_path(const std::filesystem::path& source);
 
 // Under the caller's database lock; failures are AppError Internal.
