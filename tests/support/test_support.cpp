@@ -87,6 +87,19 @@ std::string read_file(const std::filesystem::path& path) {
     return ss.str();
 }
 
+namespace {
+
+// Waits for the child and records its exit status (128 + signal when killed) and peak memory.
+void finish_child(pid_t pid, ProcessResult& result) {
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peak_rss_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+}  // namespace
+
 ProcessResult run_process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                           const std::string& stdin_text) {
     int out_pipe[2], err_pipe[2], in_pipe[2];
@@ -151,11 +164,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
         }
     }
     if (in_pipe[1] >= 0) ::close(in_pipe[1]);
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.peak_rss_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    finish_child(pid, result);
     return result;
 }
 
@@ -190,11 +199,7 @@ ProcessResult run_forked(const std::function<std::string()>& body) {
         result.out.append(buf, static_cast<std::size_t>(got));
     }
     ::close(out_pipe[0]);
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.peak_rss_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    finish_child(pid, result);
     return result;
 }
 
