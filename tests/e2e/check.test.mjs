@@ -6,44 +6,42 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { CLICKS, pick } from './lib/check.mjs';
 import { App, Home } from './lib/harness.mjs';
 import { PYTHON, press, shots, text, texts, waitFor } from './lib/pages.mjs';
 
-const pick = async (s, question, value) => s.click(await s.find(`.q4[data-question="${question}"] .o4[data-value="${value}"]`));
 const chosen = (s, question) =>
   s.execute('return [...document.querySelectorAll(`.q4[data-question="${arguments[0]}"] .o4.on`)].map((b) => b.dataset.value)', question);
 const generateEnabled = (s) =>
   s.execute('return [...document.querySelectorAll(".calc4-form .calc4-actions button")].find((b) => b.textContent === "Generate assessment")?.disabled === false');
 
-// Each step changes some answers (in click order) after "Start over" and expects its level.
-// The answers carry over from step to step, as the questionnaire keeps them.
+// Each step changes some answers (CLICKS, in click order) after "Start over" and expects its level.
 const STEPS = [
   {
     level: 'none',
     badge: 'Likely does not apply',
-    clicks: [['contentType', 'photography'], ['audienceLocation', 'outside'], ['aiTools', 'generative'], ['aiTools', 'none'],
-      ['professionalContext', 'hobbyist'], ['publishingVolume', 'under10']],
+    clicks: CLICKS.none,
     first: /^Based on your answers, Article 50 likely does not apply to your work: you do not use AI tools/,
     count: 4,
   },
   {
     level: 'preventive',
     badge: 'Likely does not apply now',
-    clicks: [['audienceLocation', 'eu']],
+    clicks: CLICKS.preventive,
     first: /^Based on your answers, Article 50 likely does not apply to your work now, because/,
     count: 4,
   },
   {
     level: 'partial',
     badge: 'May apply',
-    clicks: [['aiTools', 'generative'], ['aiTools', 'voice'], ['audienceLocation', 'outside']],
+    clicks: CLICKS.partial,
     first: /^Based on your answers, Article 50 may apply\./,
     count: 4,
   },
   {
     level: 'full',
     badge: 'Labelling duty likely applies',
-    clicks: [['audienceLocation', 'global'], ['professionalContext', 'newsroom'], ['publishingVolume', '200plus']],
+    clicks: CLICKS.full,
     first: /^Based on your answers, the Article 50 labelling duty likely applies to part of your work\./,
     count: 4,
     more: (paras) => {

@@ -12,11 +12,11 @@ import { after, before, describe, test } from 'node:test';
 
 import { scriptClickButton as clickButton, present as has, textOf as text, texts, waitForCss as waitFor } from './lib/dom.mjs';
 import { dropOn } from './lib/drag.mjs';
+import { analyseAndDeclare } from './lib/flow.mjs';
 import { App, Home, installModels, startKeyring } from './lib/harness.mjs';
-import { phraseShown } from './lib/identity.mjs';
 import { shots as bothLooks } from './lib/looks.mjs';
 import { makeImage } from './lib/media.mjs';
-import { c2paRead, PYTHON, sha256File, startFileManager, startGate, uriPath } from './lib/outside.mjs';
+import { allowStamps, c2paRead, PYTHON, refuseStamps, sha256File, startFileManager, startGate, uriPath } from './lib/outside.mjs';
 import { startServer } from './lib/servers.mjs';
 
 const groupHex = (h) => `${h.slice(0, 4)} ${h.slice(4, 8)} … ${h.slice(-8, -4)} ${h.slice(-4)}`;
@@ -33,23 +33,6 @@ const readyRows = async (s) =>
 async function shots(app, name, show) {
   if (show) await app.session.execute('document.querySelector(arguments[0])?.scrollIntoView({ block: "end" })', show);
   await bothLooks(app, name, { colorScheme: false });
-}
-
-async function analyseAndDeclare(s, kind, { firstIdentity = false } = {}) {
-  await waitFor(s, '.analyze4 .verdict4', 'the verdict');
-  await waitFor(s, '.attest4', 'the declaration step');
-  await s.click(await s.find(`.opt4[aria-labelledby="opt-${kind}-t"]`));
-  await s.click(await s.find('.attest4 .navr4 .btn4'));
-  let words = null;
-  if (firstIdentity) {
-    await waitFor(s, '[role=dialog][aria-modal=true]', 'the identity dialog');
-    await s.click(await s.find('[role=dialog] button'));
-    words = await phraseShown(s);
-    await s.click(await s.find('[role=dialog] input[type=checkbox]'));
-    assert.ok(await clickButton(s, '[role=dialog]', 'Continue'));
-  }
-  await waitFor(s, '.disclose4', 'the disclose step');
-  return words;
 }
 
 // The newest log entry of a file name.
@@ -310,10 +293,7 @@ key.verify(bytes.fromhex(rec['signature']), hashlib.sha256(payload).digest())
     await s.click(await s.find('.disclose4 .navr4 .btn4'));
     await waitFor(s, '.stamp4', 'the stamp step');
     // the log refuses stamp entries for a while
-    const db = join(home.data, 'eu.kestrin.app', 'audit.db');
-    const sql = (statement) => execFileSync(PYTHON, ['-c', `import sqlite3, sys
-c = sqlite3.connect(sys.argv[1]); c.execute(sys.argv[2]); c.commit()`, db, statement]);
-    sql("CREATE TRIGGER refuse_stamps BEFORE INSERT ON audit_entries WHEN NEW.file_type = 'stamp' BEGIN SELECT RAISE(ABORT, 'stamp entries refused'); END");
+    refuseStamps(home);
     await s.click(await s.find('.stamp4-acts .btn4.acc'));
     await waitFor(s, '.stamp4-err', 'the failure panel');
     assert.match(await text(s, '.stamp4-err .dang4'),
@@ -323,7 +303,7 @@ c = sqlite3.connect(sys.argv[1]); c.execute(sys.argv[2]); c.commit()`, db, state
     assert.equal(existsSync(join(folder, 'Failing.stamped.png')), false);
     await shots(app, 'stamp-failed');
 
-    sql('DROP TRIGGER refuse_stamps');
+    allowStamps(home);
     assert.ok(await clickButton(s, '.stamp4-err', 'Retry'));
     await waitFor(s, '.stamp4-acts .btn4.acc', 'the stamp button again');
     await s.click(await s.find('.stamp4-acts .btn4.acc'));

@@ -5,32 +5,20 @@
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
+import { flatten, loadDictionary, UI } from './lib/dictionary.mjs';
 import { dropOn } from './lib/drag.mjs';
+import { advanceHeld, holdAdvance, releaseAdvance } from './lib/flow.mjs';
 import { App, Home, installModels, saveScreenshot, startKeyring } from './lib/harness.mjs';
+import { LAYOUT_FAULTS, SHOWN_TEXTS } from './lib/layout.mjs';
 import { setLook } from './lib/looks.mjs';
 import { phraseShown } from './lib/identity.mjs';
 import { makePng } from './lib/media.mjs';
 import { sleep } from './lib/webdriver.mjs';
 
-const UI = fileURLToPath(new URL('../../ui/', import.meta.url));
 const LANGUAGES = ['en', 'de', 'fr', 'it', 'es'];
-
-// A dictionary as the front end holds it: the TypeScript file turned into a module by the
-// project's own TypeScript compiler, then imported.
-const ts = createRequire(import.meta.url)(join(UI, 'node_modules', 'typescript'));
-async function loadDictionary(lang) {
-  const source = readFileSync(join(UI, 'i18n', `${lang}.ts`), 'utf8');
-  const js = ts.transpileModule(source, {
-    compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 },
-  }).outputText;
-  const module = await import('data:text/javascript;charset=utf-8,' + encodeURIComponent(js));
-  return module[lang];
-}
 
 const present = (s, css) => s.execute('return !!document.querySelector(arguments[0])', css);
 const waitForCss = (s, css, what) => s.waitFor(() => present(s, css), what, 20000);
@@ -38,93 +26,6 @@ const waitForCss = (s, css, what) => s.waitFor(() => present(s, css), what, 2000
 const helpIndex = (lang) => JSON.parse(readFileSync(join(UI, 'help-content', lang, 'index.json'), 'utf8'));
 const helpTitle = (lang, slug) =>
   helpIndex(lang).sections.flatMap((s) => s.articles).find((a) => a.slug === slug).title;
-
-// Every text of a dictionary by its dotted key.
-function flatten(dict, prefix = '', out = {}) {
-  for (const [k, v] of Object.entries(dict)) {
-    if (typeof v === 'string') out[prefix + k] = v;
-    else flatten(v, `${prefix}${k}.`, out);
-  }
-  return out;
-}
-
-// In the page: the buttons, labels, tabs, chips and headings whose box clips (or keeps on one
-// line) a text wider than the box, and any element whose visible right edge passes the window's.
-const LAYOUT_FAULTS = `
-  const KINDS = 'button, label, summary, legend, th, [role=tab], [role=button], h1, h2, h3, h4, h5, h6, ' +
-    '[class*=chip], [class*=tag], [class*=tab-], [class*=seg]';
-  const name = (el) => {
-    const cls = typeof el.className === 'string' && el.className.trim() ? '.' + el.className.trim().split(/\\s+/).join('.') : '';
-    const text = (el.innerText || el.textContent || el.getAttribute('aria-label') || '').replace(/\\s+/g, ' ').trim();
-    return el.tagName.toLowerCase() + cls + ' "' + text.slice(0, 90) + '"';
-  };
-  // hidden from the eye: not drawn, invisible, or kept for assistive technology only
-  const hidden = (el) => {
-    for (let e = el; e && e !== document.documentElement; e = e.parentElement) {
-      const st = getComputedStyle(e);
-      if (st.display === 'none' || st.visibility === 'hidden' || st.opacity === '0') return true;
-      if (/rect\\(0(px)?,? 0(px)?,? 0(px)?,? 0(px)?\\)/.test(st.clip)) return true;
-      const r = e.getBoundingClientRect();
-      if (r.width <= 1 && r.height <= 1 && st.overflow !== 'visible') return true;
-    }
-    return false;
-  };
-  const faults = [];
-  const width = window.innerWidth;
-  for (const el of document.querySelectorAll(KINDS)) {
-    const st = getComputedStyle(el);
-    if (st.display === 'inline') continue;
-    // scrolling frames (a wide table's) are meant to scroll
-    if (st.overflowX === 'auto' || st.overflowX === 'scroll') continue;
-    const clips = st.overflowX !== 'visible' || st.textOverflow === 'ellipsis' || st.whiteSpace === 'nowrap' || st.whiteSpace === 'pre';
-    if (!clips || el.scrollWidth <= el.clientWidth + 1 || hidden(el)) continue;
-    faults.push('cut off: ' + name(el) + ' (' + el.scrollWidth + ' px of text in ' + el.clientWidth + ' px)');
-  }
-  // a box that scrolls sideways has something too wide in it (wide tables and code excepted)
-  for (const el of document.body.querySelectorAll('*')) {
-    if (el.matches('input, textarea, select, .help4-table, .help4-md pre')) continue;
-    const st = getComputedStyle(el);
-    if (st.overflowX !== 'auto' && st.overflowX !== 'scroll') continue;
-    if (el.scrollWidth <= el.clientWidth + 1 || hidden(el)) continue;
-    const box = el.getBoundingClientRect();
-    const wide = [...el.querySelectorAll('*')].filter((c) => c.getBoundingClientRect().right > box.right + 1 && !hidden(c))
-      .filter((c, _, all) => !all.includes(c.parentElement));
-    faults.push('scrolls sideways: ' + name(el).slice(0, 60) + ' (' + el.scrollWidth + ' px in ' + el.clientWidth + ' px' +
-      (wide.length ? ', too wide: ' + wide.slice(0, 3).map(name).join(', ') : '') + ')');
-  }
-  // the right edge of each element, cut where an ancestor clips it (a fixed box escapes them)
-  for (const el of document.body.querySelectorAll('*')) {
-    const r = el.getBoundingClientRect();
-    if (r.width === 0 || r.height === 0 || r.right <= width + 1) continue;
-    let right = r.right;
-    for (let e = el; e.parentElement && e.parentElement !== document.documentElement; e = e.parentElement) {
-      if (getComputedStyle(e).position === 'fixed') break;
-      const a = e.parentElement;
-      if (getComputedStyle(a).overflowX !== 'visible') right = Math.min(right, a.getBoundingClientRect().right);
-    }
-    if (right <= width + 1 || hidden(el)) continue;
-    // one report for the outermost element that passes the edge
-    const parent = el.parentElement;
-    if (parent && parent !== document.body && parent.getBoundingClientRect().right > width + 1 && !hidden(parent)) continue;
-    faults.push('past the right edge: ' + name(el) + ' (right at ' + Math.round(r.right) + ' px of ' + width + ')');
-  }
-  return faults;`;
-
-// In the page: the texts shown, with placeholders, labels and tooltips.
-const SHOWN_TEXTS = `
-  const found = new Set();
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-    const t = n.data.trim();
-    // a text marked with its own language (the language picker) is meant as it is
-    if (t && n.parentElement.getClientRects().length && !n.parentElement.closest('body [lang]')) found.add(t);
-  }
-  for (const el of document.querySelectorAll('[placeholder], [aria-label], [title]'))
-    for (const a of ['placeholder', 'aria-label', 'title']) {
-      const t = el.getAttribute(a)?.trim();
-      if (t) found.add(a + '=' + t);
-    }
-  return [...found];`;
 
 describe('the interface in every language', () => {
   let home;
@@ -231,29 +132,16 @@ describe('the interface in every language', () => {
         if (whole) {
           await screen('drop');
           // the verdict moves on by itself after a moment: that timer waits until both looks are taken
-          await s.execute(`
-            const run = window.setTimeout;
-            window.__heldAdvance = [];
-            window.setTimeout = (fn, ms, ...rest) => {
-              if (ms !== 1200 || !window.__heldAdvance) return run(fn, ms, ...rest);
-              window.__heldAdvance.push(fn);
-              return run(() => {}, 0);
-            };
-            window.__releaseAdvance = () => {
-              const held = window.__heldAdvance;
-              window.__heldAdvance = null;
-              window.setTimeout = run;
-              for (const fn of held) fn();
-            };`);
+          await holdAdvance(s);
         }
 
         // the guided flow up to the declaration, with the required reason open
         await dropOn(app, '.drop4', [file]);
         await waitForCss(s, '.analyze4 .verdict4', 'the verdict');
         if (whole) {
-          await s.waitFor(() => s.execute('return window.__heldAdvance.length > 0'), 'the advance timer');
+          await advanceHeld(s);
           await screen('analyse');
-          await s.execute('window.__releaseAdvance()');
+          await releaseAdvance(s);
         }
         await waitForCss(s, '.attest4', 'the declaration step');
         assert.deepEqual(

@@ -4,82 +4,26 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, statSync, symlinkSync, truncateSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, statSync, symlinkSync, truncateSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { dropOn } from './lib/drag.mjs';
+import { duringAnalysis } from './lib/flow.mjs';
 import { App, installModels, saveScreenshot, windowSuite } from './lib/harness.mjs';
-import { setLook, shots as bothLooks } from './lib/looks.mjs';
-import { startServer } from './lib/servers.mjs';
+import { shots as bothLooks } from './lib/looks.mjs';
+import { makeLargePng } from './lib/media.mjs';
+import { downloadsFor, ITEMS, panel, waitForPanel } from './lib/setup.mjs';
 import { sleep } from './lib/webdriver.mjs';
 
-const PYTHON = '/usr/bin/python3';
 const USER_AGENT = 'Kestrin-Lumet-setup/1.0';
 
-// The built-in download list: where each file is served, how long it is, where it goes.
-const ITEMS = [
-  { id: 'image_cf', path: '/models/v1/cf.int8.onnx', size: 22_880_466, dest: 'models/image-check/cf.int8.onnx' },
-  { id: 'image_vav', path: '/models/v1/vav.int8.onnx', size: 198_631_264, dest: 'models/image-check/vav.int8.onnx' },
-  {
-    id: 'audio',
-    path: '/models/v1/deepfake-audio-detection/onnx/model.onnx',
-    size: 378_551_083,
-    dest: 'models/deepfake-audio-detection/model.onnx',
-  },
-  {
-    id: 'ffmpeg',
-    path: '/ffmpeg/releases/download/9.0.2/ffmpeg-9.0.2-essentials_build.zip',
-    size: 114_768_076,
-    dest: 'ffmpeg/ffmpeg-9.0.2-essentials_build.zip',
-  },
-];
 const CF = ITEMS[0];
 // the two image models show as one row
 const IMAGE_TOTAL = '222 MB';
 
 const mb = (bytes) => (bytes >= 1e9 ? `${(bytes / 1e9).toFixed(1)} GB` : `${Math.max(1, Math.round(bytes / 1e6))} MB`);
 
-const look = (s, name) => setLook(s, name, { colorScheme: false });
 const shots = (app, name) => bothLooks(app, name, { colorScheme: false });
-
-// What the hero panel shows: its state, rows, texts and buttons.
-function panel(s) {
-  return s.execute(`
-    const card = document.querySelector('.hero4 > .setup-card');
-    if (!card) return null;
-    const text = (css) => card.querySelector(css)?.textContent ?? null;
-    return {
-      state: card.dataset.setup,
-      role: card.getAttribute('role'),
-      text: card.textContent,
-      intro: text('.setup-intro'),
-      rows: [...card.querySelectorAll('[data-setup-item]')].map((r) => ({
-        id: r.dataset.setupItem,
-        phase: r.dataset.setupPhase,
-        state: r.querySelector('.setup-row-state').textContent,
-        percent: Number(r.querySelector('[role=progressbar]').getAttribute('aria-valuenow')),
-      })),
-      error: text('[role=alert]'),
-      saved: text('.setup-saved'),
-      free: text('.setup-free'),
-      warning: !!card.querySelector('.setup-icon-warn'),
-      buttons: [...card.querySelectorAll('.setup-buttons button')].map((b) => b.textContent),
-    };`);
-}
-
-async function waitForPanel(s, what, pred, ms = 15000) {
-  let last;
-  try {
-    return await s.waitFor(async () => {
-      last = await panel(s);
-      return last && pred(last) ? last : null;
-    }, what, ms);
-  } catch (e) {
-    e.message += `\npanel: ${JSON.stringify(last)}`;
-    throw e;
-  }
-}
 
 // A real click on the panel's button with that text.
 async function press(s, label) {
@@ -96,45 +40,11 @@ async function call(s, name, args = {}) {
   return r.value;
 }
 
-// A loopback server for the four downloads: sparse files of the listed sizes at the listed paths.
-// `cfScript` is the script of the first image model; the others answer at full speed.
-async function serveDownloads(home, cfScript) {
-  const dir = join(home.dir, 'served');
-  mkdirSync(dir, { recursive: true });
-  const routes = {};
-  for (const item of ITEMS) {
-    const file = join(dir, item.id);
-    writeFileSync(file, '');
-    truncateSync(file, item.size);
-    routes[item.path] = { file, script: item === CF ? cfScript : ['range'] };
-  }
-  const config = join(home.dir, 'server.json');
-  const log = join(home.dir, 'requests.jsonl');
-  writeFileSync(config, JSON.stringify({ routes }));
-  const server = await startServer('setup/download_server.py', [config, log]);
-  const requests = () =>
-    existsSync(log)
-      ? readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => {
-        const { method, path, range, user_agent: agent } = JSON.parse(l);
-        return { method, path, range, agent };
-      })
-      : [];
-  return { ...server, requests };
-}
-
 const appData = (home) => join(home.data, 'eu.kestrin.app');
 const partSize = (home) => {
   const p = join(appData(home), `${CF.dest}.part`);
   return existsSync(p) ? statSync(p).size : null;
 };
-
-// The download server for a home, which the window is pointed at; stopped with the suite.
-async function downloadsFor(home, script, stops) {
-  const server = await serveDownloads(home, script);
-  stops.push(server.stop);
-  home.extraEnv = { KESTRIN_DOWNLOAD_BASE: server.base };
-  return server;
-}
 
 async function startAt1280(home) {
   const app = await App.start(home);
@@ -272,21 +182,6 @@ describe('a completed download whose digest does not match', () => {
   });
 });
 
-// A PNG of 13000 x 12900 pixels (a few MB, Paeth-filtered rows) that takes seconds to decode.
-function makeLargePng(path) {
-  execFileSync(PYTHON, ['-c', `import struct, sys, zlib
-w, h = 13000, 12900
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-z = zlib.compressobj(1)
-row = b'\\x04' + bytes((x * 7) & 0xff for x in range(w * 3))
-body = b''.join(z.compress(row) for _ in range(h)) + z.flush()
-with open(sys.argv[1], 'wb') as f:
-    f.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)))
-    f.write(chunk(b'IDAT', body) + chunk(b'IEND', b''))
-`, path]);
-}
-
 describe('the analysing step', () => {
   let file;
   const suite = windowSuite({
@@ -300,12 +195,10 @@ describe('the analysing step', () => {
   });
 
   test('shows the animated emblem with the file name while a large image is checked', async () => {
-    const { home, app } = suite;
+    const { app } = suite;
     const s = app.session;
     // one drop per look: each screenshot is taken while that analysis is still running
-    for (const name of ['night', 'day']) {
-      await look(s, name);
-      await dropOn(app, '.drop4', [file]);
+    await duringAnalysis(app, file, async (name) => {
       const scan = await s.waitFor(() => s.execute(`
         const scan = document.querySelector('.scan4');
         const canvas = scan?.querySelector('canvas');
@@ -321,10 +214,6 @@ describe('the analysing step', () => {
       const later = await s.execute('return document.querySelector(".scan4 canvas")?.toDataURL() ?? null');
       assert.ok(later, 'still analysing after the screenshot');
       assert.notEqual(later, scan.frame, 'the emblem moves');
-      await s.waitFor(() => s.execute('return !!document.querySelector(".analyze4 .verdict4")'), 'the verdict', 30000);
-      await s.click(await s.find('.back4'));
-      await s.waitFor(() => s.execute('return !!document.querySelector(".drop4")'), 'the drop area again');
-    }
-    await look(s, 'night');
+    });
   });
 });

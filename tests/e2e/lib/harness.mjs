@@ -117,11 +117,13 @@ export class App {
     this.session = session;
   }
 
-  // The X window of the main window (not GTK's hidden leader window, nor the 1x1 helper
-  // windows of drag and drop).
+  // The X window of the main window (not GTK's hidden leader window, the 1x1 helper windows of
+  // drag and drop, nor a tooltip the pointer has called up).
   windowId() {
     const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${TITLE}$`], { encoding: 'utf8' });
-    const ids = out.split('\n').filter(Boolean).filter((id) => windowGeometry(id).width > 1);
+    const tooltip = (id) =>
+      execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { encoding: 'utf8' }).includes('_NET_WM_WINDOW_TYPE_TOOLTIP');
+    const ids = out.split('\n').filter(Boolean).filter((id) => windowGeometry(id).width > 1 && !tooltip(id));
     if (ids.length !== 1) throw new Error(`expected one visible main window, found ${ids.length}`);
     return ids[0];
   }
@@ -170,7 +172,7 @@ export function installModels(home, specs) {
 }
 
 // A Secret Service (gnome-keyring) on the tests' session bus, unlocked, so the window can
-// create a signing identity. Returns a function that stops it.
+// create a signing identity. Returns a function that stops it, with pause() and resume().
 export async function startKeyring(home) {
   const runtime = join(home.dir, 'keyring-runtime');
   mkdirSync(runtime, { recursive: true, mode: 0o700 });
@@ -198,23 +200,34 @@ export async function startKeyring(home) {
     }
     await sleep(100);
   }
-  return () => {
+  const signal = (name) => {
     try {
-      process.kill(-daemon.pid, 'SIGTERM');
+      process.kill(-daemon.pid, name);
     } catch {
       // already gone
     }
   };
+  // a paused keyring gets the end once it runs again
+  const stop = () => {
+    signal('SIGTERM');
+    signal('SIGCONT');
+  };
+  // pause() holds every keyring call unanswered until resume()
+  stop.pause = () => signal('SIGSTOP');
+  stop.resume = () => signal('SIGCONT');
+  return stop;
 }
 
 // One window for a test suite, in a settled home: `prepare(home, stops)` readies the home before
 // the window starts (models, servers — push their stop functions onto `stops`), `start` starts
 // the window (App.start unless given), `ready(app)` waits for what the tests begin with. The
-// window, then what prepare started, then the home are removed after the suite.
-export function windowSuite({ prepare, start = (home) => App.start(home), ready } = {}) {
+// window, then what prepare started, then the home are removed after the suite. With `skip`
+// (its tests skipped too) nothing is started.
+export function windowSuite({ prepare, start = (home) => App.start(home), ready, skip = false } = {}) {
   const suite = { home: null, app: null };
   const stops = [];
   before(async () => {
+    if (skip) return;
     suite.home = new Home().settle();
     await prepare?.(suite.home, stops);
     suite.app = await start(suite.home);

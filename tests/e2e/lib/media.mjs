@@ -36,3 +36,18 @@ w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
 w.writeframes(b''.join(struct.pack('<h', int(9000 * math.sin(i * 440 * 2 * math.pi / rate))) for i in range(n)))
 w.close()`, path]);
 }
+
+// A PNG of 13000 x 12900 pixels (a few MB, Paeth-filtered rows) that takes seconds to decode.
+export function makeLargePng(path) {
+  execFileSync(PYTHON, ['-c', `import struct, sys, zlib
+w, h = 13000, 12900
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+z = zlib.compressobj(1)
+row = b'\\x04' + bytes((x * 7) & 0xff for x in range(w * 3))
+body = b''.join(z.compress(row) for _ in range(h)) + z.flush()
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)))
+    f.write(chunk(b'IDAT', body) + chunk(b'IEND', b''))
+`, path]);
+}

@@ -1,11 +1,12 @@
 // Outside programs for the window tests of the flow's last steps: a fake file manager on the test
 // session bus, a loopback gate that can hold requests on their way to a test server, the
-// independent C2PA reader, and images made with Pillow.
+// independent C2PA reader, and statements run on the audit log.
 
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
@@ -108,3 +109,14 @@ u = urllib.parse.urlsplit(sys.argv[1])
 assert u.scheme == 'file' and u.netloc == '' and not u.query and not u.fragment, u
 sys.stdout.write(urllib.parse.unquote(u.path))`, uri], { encoding: 'utf8' });
 }
+
+// Runs one SQL statement on the audit log of `home`, beside the window (Python's sqlite3).
+function auditSql(home, statement) {
+  execFileSync(PYTHON, ['-c', `import sqlite3, sys
+c = sqlite3.connect(sys.argv[1]); c.execute(sys.argv[2]); c.commit()`, join(home.data, 'eu.kestrin.app', 'audit.db'), statement]);
+}
+
+// From refuseStamps() until allowStamps(), the log refuses to store stamp entries.
+export const refuseStamps = (home) =>
+  auditSql(home, "CREATE TRIGGER refuse_stamps BEFORE INSERT ON audit_entries WHEN NEW.file_type = 'stamp' BEGIN SELECT RAISE(ABORT, 'stamp entries refused'); END");
+export const allowStamps = (home) => auditSql(home, 'DROP TRIGGER refuse_stamps');
