@@ -5,9 +5,9 @@
 #include "audit/attestations/attestation.hpp"
 #include "audit/attestations/effective_verdict.hpp"
 #include "audit/hash/hash.hpp"
-#include "crypto/command_fixture.hpp"
 #include "crypto/encoding.hpp"
 #include "crypto/identity/identity.hpp"
+#include "support/command_fixture.hpp"
 
 namespace kestrin {
 namespace {

@@ -3,9 +3,9 @@
 #include <regex>
 
 #include "crypto/certificate/certificate.hpp"
-#include "crypto/command_fixture.hpp"
 #include "crypto/encoding.hpp"
 #include "crypto/identity/identity.hpp"
+#include "support/command_fixture.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

@@ -3,7 +3,7 @@
 #include "audit/db/database.hpp"
 #include "crypto/encoding.hpp"
 #include "crypto/identity/identity.hpp"
-#include "crypto/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "support/keyring_session.hpp"
 #include "support/test_support.hpp"
 

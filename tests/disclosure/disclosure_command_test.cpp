@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "audit/db/entries.hpp"
-#include "crypto/command_fixture.hpp"
 #include "disclosure/generator/generator.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
+#include "support/command_fixture.hpp"
 
 namespace kestrin {
 namespace {

@@ -265,6 +265,20 @@ TEST(Dispatch, RefusedArgumentsNeverReachTheBody) {
     EXPECT_FALSE(handled);
 }
 
+// Binding keeps the table as it is and leaves no command without a body (a name listed twice
+// would leave its second entry unbound).
+TEST(Dispatch, EveryCommandOfTheTableHasABody) {
+    const CommandTable bare = CommandTable::standard();
+    const CommandTable bound = CommandTable::with_handlers();
+    ASSERT_FALSE(bare.specs().empty());
+    ASSERT_EQ(bound.specs().size(), bare.specs().size());
+    for (std::size_t i = 0; i < bare.specs().size(); ++i) {
+        const CommandSpec& s = bound.specs()[i];
+        EXPECT_EQ(s.name, bare.specs()[i].name);
+        EXPECT_TRUE(s.body != nullptr) << s.name << " has no body";
+    }
+}
+
 TEST_F(CommandsTest, SettingsCardsAndAssessment) {
     EXPECT_EQ(ok("get_app_setting", "{\"key\":\"language\"}"), nullptr);
     EXPECT_EQ(ok("set_app_setting", "{\"key\":\"language\",\"value\":\"\"}"), nullptr);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 
 namespace kestrin::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audit/db/entries.hpp"
-#include "crypto/command_fixture.hpp"
+#include "support/command_fixture.hpp"
 #include "support/loopback_server.hpp"
 #include "support/test_support.hpp"
 

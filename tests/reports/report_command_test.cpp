@@ -9,11 +9,11 @@
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
-#include "crypto/command_fixture.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 #include "platform/webview/permissions.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/report_fixtures.hpp"
+#include "support/command_fixture.hpp"
 
 namespace kestrin {
 namespace {

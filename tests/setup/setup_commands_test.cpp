@@ -386,7 +386,7 @@ TEST_F(FullRun, InstallsModelsAndWorkingTools) {
 TEST_F(FullRun, AnalyzeAudioUsesTheInstalledTools) {
     const CommandSpec* spec = d->table().find("analyze_audio");
     ASSERT_NE(spec, nullptr);
-    if (!spec->body) GTEST_SKIP() << "analyze_audio has no body in this build yet";
+    ASSERT_TRUE(spec->body != nullptr) << "analyze_audio has no body";
     run_to_ready();
     // No other FFmpeg on the search path: only the installed tools can serve the analysis.
     fs::create_directories(fx.file("empty-bin"));

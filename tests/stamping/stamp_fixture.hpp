@@ -12,9 +12,9 @@
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
-#include "crypto/command_fixture.hpp"
 #include "crypto/identity/identity.hpp"
 #include "stamping/pipeline/pipeline.hpp"
+#include "support/command_fixture.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin::test {

@@ -239,7 +239,12 @@ Bytes verify_claim_signature(std::string_view cose, std::string_view claim_cbor)
     EVP_PKEY* pub = X509_get0_pubkey(leaf.get());
     if (!pub) throw C2paError("certificate key does not parse");
 
-    const std::int64_t a = alg->as_int();
+    std::int64_t a = 0;
+    try {
+        a = alg->as_int();
+    } catch (const CborError&) {
+        throw C2paError("COSE algorithm is not an integer");
+    }
     const Bytes tbs = sig_structure(prot, claim_cbor);
     Bytes sig = parts[3].as_bytes();
     MdCtxPtr ctx(EVP_MD_CTX_new());

@@ -25,6 +25,7 @@ public:
         const bool streamed = le_read(head, 4, 4) == kUnknownSize && riff_end > size_;
         if (riff_end > size_ && !streamed) throw C2paError("WAV file is shorter than its RIFF size");
         riff_end_ = streamed ? size_ : riff_end;
+        if (riff_end_ < 12) throw C2paError("WAV RIFF size out of range");
         std::uint64_t pos = 12;
         bool last_removed = false;
         while (pos + 8 <= riff_end_) {
@@ -47,6 +48,8 @@ public:
         }
         // The last chunk is odd and its pad byte is missing (a store that goes needs none).
         missing_pad_ = pos == riff_end_ + 1 && !last_removed;
+        // Fewer than 8 bytes left in the RIFF: the store would land behind them.
+        if (pos < riff_end_) throw C2paError("WAV chunk header cut short");
         for (const auto& r : removed_) removed_size_ += r.second;
     }
 
