@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({ "windows": {"url": "file:///etc/passwd"},)"
                    R"( "platforms": {"linux-x86_64": {"url": "http://a/b"}} })",
                    "deb", R"({"platforms":{"linux-x86_64":{"url":"http://a/b"}}})"},
-        SelectCase{"own_https_entry_is_not_ours_either", R"({"windows":{"url":"https://dl.example/w.msi"},"v":1})",
+        SelectCase{"own_https_entry_is_verbatim", R"({"windows":{"url":"https://dl.example/w.msi"},"v":1})",
+                   std::nullopt, "="},
+        SelectCase{"own_entry_without_a_url_is_dropped", R"({"windows":{"href":"https://dl.example/w.msi"},"v":1})",
                    std::nullopt, R"({"v":1})"},
         SelectCase{"windows_key_below_the_root_is_passed_through",
                    R"({"notes":{"windows":{"url":"http://dl.example/a"}}})", std::nullopt, "="},

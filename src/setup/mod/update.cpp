@@ -73,8 +73,9 @@ std::string select_update_platform(std::string_view text, const std::optional<st
     if (installer_kind) chosen = usable_entry(*platforms, std::string(kUpdatePlatformPrefix) + "-" + *installer_kind);
     if (chosen == nullptr) chosen = usable_entry(*platforms, kUpdatePlatformPrefix);
     if (chosen == nullptr) {
-        // Only a chosen entry is passed on under the key the front end reads.
+        // The manifest's own entry reaches the front end only when its url is an https: address.
         if (!doc->is_object() || !doc->contains(kUpdateEntryKey)) return std::string(text);
+        if (usable_entry(*doc, kUpdateEntryKey) != nullptr) return std::string(text);
         doc->erase(kUpdateEntryKey);
         return json::dump(*doc);
     }
