@@ -15,6 +15,8 @@ inline constexpr const char* kFormerPublicWebBase = "https://lumet.kestrin.eu";
 // never through app_settings.
 inline constexpr const char* kDownloadBase = "https://downloads.kestrin.eu";
 inline constexpr const char* kDownloadBaseEnv = "KESTRIN_DOWNLOAD_BASE";
+// A download list file read instead of the built-in one (a refreshed list, a test server's).
+inline constexpr const char* kDownloadListEnv = "KESTRIN_DOWNLOAD_LIST";
 inline constexpr const char* kUpdateBase = "https://downloads.kestrin.eu/lumet";
 inline constexpr const char* kUpdateBaseEnv = "KESTRIN_UPDATE_BASE";
 inline constexpr const char* kNetworkBase = "https://api.verify.kestrin.eu/v1";

@@ -158,7 +158,7 @@ describe('a completed download whose digest does not match', () => {
   let server;
   const suite = windowSuite({
     prepare: async (home, stops) => {
-      server = await downloadsFor(home, ['range'], stops);
+      server = await downloadsFor(home, ['range'], stops, { wrongDigest: true });
     },
     start: startAt1280,
   });

@@ -96,6 +96,36 @@ struct ListCase {
 
 std::ostream& operator<<(std::ostream& os, const ListCase& c) { return os << c.name; }
 
+// A list file named in the environment takes the built-in list's place; one that cannot be
+// read or is refused leaves the built-in list in force.
+TEST(DownloadList, AListFileInTheEnvironmentReplacesTheBuiltInOne) {
+    ScopedEnv base("KESTRIN_DOWNLOAD_BASE", "http://127.0.0.1:9");
+    TempDir dir;
+    Json list = *json::parse_strict(read_file(download_list_file()));
+    for (auto& item : list["items"]) item["sha256"] = std::string(64, 'a');
+    const fs::path good = dir.path() / "good.json";
+    write_file(good, json::dump_pretty(list));
+    list["items"][0]["size"] = 0;
+    const fs::path bad = dir.path() / "bad.json";
+    write_file(bad, json::dump_pretty(list));
+    {
+        ScopedEnv file("KESTRIN_DOWNLOAD_LIST", good.string());
+        const auto m = builtin_manifest();
+        ASSERT_EQ(m.size(), 4u);
+        for (const auto& i : m) EXPECT_EQ(i.sha256, std::string(64, 'a')) << i.id;
+        EXPECT_EQ(m[0].url, "http://127.0.0.1:9/models/v1/cf.int8.onnx");
+    }
+    for (const fs::path& refused : {bad, dir.path() / "missing.json"}) {
+        ScopedEnv file("KESTRIN_DOWNLOAD_LIST", refused.string());
+        ::testing::internal::CaptureStderr();
+        const auto m = builtin_manifest();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("KESTRIN_DOWNLOAD_LIST is not used: download list: "), std::string::npos) << said;
+        ASSERT_EQ(m.size(), 4u);
+        for (const auto& i : m) EXPECT_EQ(i.sha256, std::nullopt) << i.id;
+    }
+}
+
 class DownloadListText : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(DownloadListText, ReadOrRefused) {

@@ -2,6 +2,9 @@
 
 #include <sys/statvfs.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -103,9 +106,21 @@ std::vector<ManifestItem> parse_download_list(std::string_view text, const std::
 }
 
 std::vector<ManifestItem> builtin_manifest() {
+    const std::string base = service::base_address(service::kDownloadBase, service::kDownloadBaseEnv);
+    if (const char* file = std::getenv(service::kDownloadListEnv); file != nullptr && *file != '\0') {
+        // a list that cannot be read or is refused leaves the built-in one in force
+        try {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) throw DownloadListError("download list: cannot read the file");
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return parse_download_list(text, base);
+        } catch (const DownloadListError& e) {
+            std::fprintf(stderr, "setup: %s is not used: %s\n", service::kDownloadListEnv, e.what());
+        }
+    }
     const std::string_view text(reinterpret_cast<const char*>(setup_resources::download_list_json),
                                 setup_resources::download_list_json_size);
-    return parse_download_list(text, service::base_address(service::kDownloadBase, service::kDownloadBaseEnv));
+    return parse_download_list(text, base);
 }
 
 const ManifestItem& manifest_item(std::string_view id) {

@@ -44,8 +44,8 @@ public:
 // Throws DownloadListError.
 std::vector<ManifestItem> parse_download_list(std::string_view text, const std::string& download_base);
 
-// The four built-in items of the compiled-in download list, with their addresses under the
-// download base.
+// The four items of the compiled-in download list, with their addresses under the download
+// base; a list file named by $KESTRIN_DOWNLOAD_LIST, when it is read and accepted, instead.
 std::vector<ManifestItem> builtin_manifest();
 // The built-in item with that id; only called with the built-in ids.
 const ManifestItem& manifest_item(std::string_view id);

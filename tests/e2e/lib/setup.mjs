@@ -1,10 +1,14 @@
 // The first-run setup in the real window: the built-in download list, a loopback server that
 // serves it (sparse files of the listed sizes), and what the drop area's setup panel shows.
 
+import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { startServer } from './servers.mjs';
+
+const REPO = fileURLToPath(new URL('../../..', import.meta.url));
 
 // The built-in download list: where each file is served, how long it is, where it goes.
 export const ITEMS = [
@@ -50,11 +54,37 @@ export async function serveDownloads(home, cfScript) {
   return { ...server, requests };
 }
 
-// The download server for a home, which the window is pointed at; stopped with the suite.
-export async function downloadsFor(home, script, stops) {
+// The SHA-256 of `size` zero bytes, as the sparse served files hold.
+function zeroDigest(size) {
+  const hash = createHash('sha256');
+  const block = Buffer.alloc(1 << 20);
+  for (let left = size; left > 0; left -= block.length) hash.update(left >= block.length ? block : block.subarray(0, left));
+  return hash.digest('hex');
+}
+
+// The built-in download list with the digests of the served files, as a refreshed list would
+// carry them; `wrongDigest` gives the first item a digest its file does not have.
+function downloadListFor(home, wrongDigest) {
+  const list = JSON.parse(readFileSync(join(REPO, 'src/setup/manifest/downloads.json'), 'utf8'));
+  for (const item of list.items) {
+    const served = ITEMS.find((i) => i.id === item.id);
+    item.sha256 = wrongDigest && served === ITEMS[0] ? 'ab'.repeat(32) : zeroDigest(served.size);
+  }
+  const file = join(home.dir, 'downloads.json');
+  writeFileSync(file, JSON.stringify(list));
+  return file;
+}
+
+// The download server for a home, which the window is pointed at with a download list that
+// knows the served files' digests; stopped with the suite.
+export async function downloadsFor(home, script, stops, { wrongDigest = false } = {}) {
   const server = await serveDownloads(home, script);
   stops.push(server.stop);
-  home.extraEnv = { ...home.extraEnv, KESTRIN_DOWNLOAD_BASE: server.base };
+  home.extraEnv = {
+    ...home.extraEnv,
+    KESTRIN_DOWNLOAD_BASE: server.base,
+    KESTRIN_DOWNLOAD_LIST: downloadListFor(home, wrongDigest),
+  };
   return server;
 }
 
