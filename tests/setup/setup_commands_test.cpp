@@ -240,7 +240,8 @@ TEST_F(SetupCommands, ARefreshedDownloadListInstallsEverything) {
     }
 
     start(fx.config(manifest));
-    for (const auto& i : ok("setup_status")["items"]) EXPECT_EQ(i["installable"], true);
+    const Json status = ok("setup_status");
+    for (const auto& i : status["items"]) EXPECT_EQ(i["installable"], true);
     ok("setup_start", {{"clean", false}});
     const Json p = wait_until_ended();
     ASSERT_EQ(p["state"], "done") << json::dump(p);
