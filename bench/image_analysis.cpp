@@ -2,9 +2,11 @@
 // detector input (resize, crop, normalisation) and each model run, timed separately, with
 // synthetic int8 models of the real detectors' file sizes and input shapes; and, in the same
 // run, Pillow decoding the same file and making both detector inputs, whose bytes must equal ours.
-//   image_analysis [--repeats N] [--runs N] [--threads N] [--keep DIR]
+//   image_analysis [--repeats N] [--runs N] [--threads N] [--keep DIR] [--one-core]
+// --one-core pins this process and the Pillow side to one CPU, for the one-core comparison.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +134,14 @@ std::uintmax_t bytes_of(const fs::path& p) { return fs::file_size(p); }
 int main(int argc, char** argv) {
     int repeats = 5, runs = 5, threads = inference_threads();
     std::string keep;
+    bool one_core = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) != "--one-core") continue;
+        one_core = true;
+        for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+        --argc;
+        break;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--repeats") repeats = std::max(1, std::atoi(argv[i + 1]));
@@ -139,11 +149,24 @@ int main(int argc, char** argv) {
         else if (a == "--threads") threads = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--keep") keep = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--repeats N] [--runs N] [--threads N] [--keep DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--repeats N] [--runs N] [--threads N] [--keep DIR] [--one-core]\n",
+                         argv[0]);
             return 2;
         }
     }
     set_inference_threads(threads);
+    if (one_core) {
+        // The first CPU this process may run on; children inherit the mask.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &set)) ++cpu;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) return 1;
+        std::printf("pinned to CPU %d with the Pillow side\n", cpu);
+    }
     const fs::path script = fs::path(KESTRIN_SOURCE_DIR) / "bench" / "image_analysis.py";
     const fs::path dir = keep.empty() ? make_work_dir() : fs::path(keep);
     fs::create_directories(dir);
@@ -217,7 +240,9 @@ int main(int argc, char** argv) {
             if (pillow.count("total")) {
                 const double ratio = total.median / pillow.at("total").median;
                 std::printf("  decode + both inputs vs Pillow (medians): %.2f x%s\n", ratio,
-                            first_image ? " (target for the photo: at most 0.60 x)" : "");
+                            !first_image ? ""
+                            : one_core   ? " (target for the photo on one core: at most 0.50 x)"
+                                         : " (target for the photo: at most 0.60 x)");
             }
             std::printf("  detector inputs equal Pillow's byte for byte: cf %s, vav %s\n", exact_cf ? "yes" : "NO",
                         exact_vav ? "yes" : "NO");

@@ -1,7 +1,7 @@
 // Media analysis figures: decoding and inference times for 1 and 10 minutes of audio and for a
 // 60-second 1080p video. Fixtures are made with ffmpeg's test sources; the detectors are the
-// installed models when present, else small generated stand-ins (figures then show the media
-// pipeline, not the real models' cost).
+// installed models when present, else synthetic models of the real detectors' file sizes and
+// input shapes (bench/media_analysis.py), so that inference costs what it costs with the real ones.
 //   media_analysis [--threads N]
 
 #include <chrono>
@@ -59,9 +59,9 @@ struct Models {
 Models pick_models(const fs::path& work) {
     Models m{cf_model_path(), ruvo_model_path(), audio_model_path(), true};
     if (fs::exists(m.cf) && fs::exists(m.ruvo) && fs::exists(m.audio)) return m;
-    const fs::path script = fs::path(KESTRIN_SOURCE_DIR) / "tests" / "analysis" / "make_models.py";
-    if (!run({"/usr/bin/python3", script.string(), work.string(), "dot_cf=1", "dot_ruvo=2", "audio_stats"})) std::exit(1);
-    return {work / "dot_cf.onnx", work / "dot_ruvo.onnx", work / "audio_stats.onnx", false};
+    const fs::path script = fs::path(KESTRIN_SOURCE_DIR) / "bench" / "media_analysis.py";
+    if (!run({"/usr/bin/python3", script.string(), "models", work.string()})) std::exit(1);
+    return {work / "cf.int8.onnx", work / "vav.int8.onnx", work / "audio.onnx", false};
 }
 
 void bench_audio(const fs::path& work, AudioAnalyzer& analyzer, int seconds) {
@@ -74,6 +74,12 @@ void bench_audio(const fs::path& work, AudioAnalyzer& analyzer, int seconds) {
         decode_audio(tone, folder.path() / "audio.f32le");
     }
     const double decode_ms = ms_since(t);
+    t = Clock::now();
+    {
+        WorkFolder folder("kestrin-audio-");
+        decode_audio(tone, folder.path() / "audio.f32le", kAudioAnalyzedLimitSeconds);
+    }
+    const double analysed_decode_ms = ms_since(t);
 
     std::vector<float> window(kAudioWindowSamples, 0.1f);
     t = Clock::now();
@@ -87,10 +93,11 @@ void bench_audio(const fs::path& work, AudioAnalyzer& analyzer, int seconds) {
     const AnalysisResult r = analyze_audio_file(tone.string(), analyzer);
     const double total_ms = ms_since(t);
     const auto& m = std::get<AudioMetadata>(r.metadata);
-    std::printf("audio %4d s: decode %8.1f ms | model load+first window %7.1f ms | 3 windows %7.1f ms | "
-                "analyze_audio_file %8.1f ms (%u windows, %.0f s analysed)\n",
-                seconds, decode_ms, first_ms, windows_ms, total_ms, m.windows_analyzed,
-                static_cast<double>(m.analyzed_seconds));
+    std::printf("audio %4d s: decode all %8.1f ms, first %.0f s %8.1f ms | model load+first window %7.1f ms | "
+                "3 windows %7.1f ms | analyze_audio_file %8.1f ms (%u windows, %.0f of %.1f s analysed)\n",
+                seconds, decode_ms, static_cast<double>(kAudioAnalyzedLimitSeconds), analysed_decode_ms, first_ms,
+                windows_ms, total_ms, m.windows_analyzed, static_cast<double>(m.analyzed_seconds),
+                static_cast<double>(m.duration_seconds));
 }
 
 void bench_video(const fs::path& work, ImageAnalyzer& analyzer) {
@@ -139,8 +146,11 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         const Models models = pick_models(work);
-        std::printf("models: %s, %d inference threads\n", models.installed ? "installed detectors" : "generated stand-ins",
-                    threads);
+        std::printf("models: %s (cf %ju, vav %ju, audio %ju bytes), %d inference threads\n",
+                    models.installed ? "installed detectors" : "synthetic models of the real sizes",
+                    static_cast<std::uintmax_t>(fs::file_size(models.cf)),
+                    static_cast<std::uintmax_t>(fs::file_size(models.ruvo)),
+                    static_cast<std::uintmax_t>(fs::file_size(models.audio)), threads);
         AudioAnalyzer audio(models.audio);
         ImageAnalyzer image(models.cf, models.ruvo);
         // The per-window diagnostic lines would drown the figures.

@@ -1,10 +1,11 @@
 // Stamping figures: wall time and peak memory of stamping large files, each stamp in a process
-// of its own, beside the reference engine where it is installed (bench/stamping_reference.mjs).
+// of its own, beside the reference engine where it is installed (bench/stamping_reference.mjs):
+// once as it comes (it adds thumbnails) and once like for like (no thumbnails, as ours), with
+// our time and memory as a share of each.
 //   stamping [--large] [--dir DIR] [--reference DIR]
 // Without --large: a 20 MB JPEG and a 200 MB PNG (and a 1 MB one, to show that memory does not
 // grow with the file). With --large also a 2 GB WAV and a 2 GB MP4 (about 8 GB of disk).
-// --reference: the folder the reference engine is installed in (npm install --prefix DIR);
-// bench/ by default.
+// --reference names the folder whose node_modules hold the reference engine (default: bench).
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -106,9 +107,16 @@ Run stamp_in_child(const fs::path& source, const std::string& seed, const std::s
 
 void print(const char* who, const Run& r) {
     if (r.status != 0)
-        std::printf("  %-22s failed (status %d)\n", who, r.status);
+        std::printf("  %-32s failed (status %d)\n", who, r.status);
     else
-        std::printf("  %-22s %8.2f s   peak %8.1f MiB\n", who, r.seconds, static_cast<double>(r.peak_kib) / 1024.0);
+        std::printf("  %-32s %8.2f s   peak %8.1f MiB\n", who, r.seconds, static_cast<double>(r.peak_kib) / 1024.0);
+}
+
+// Ours as a share of the reference's time and peak memory.
+void print_ratio(const char* against, const Run& ours, const Run& ref) {
+    if (ours.status != 0 || ref.status != 0 || ref.seconds <= 0 || ref.peak_kib <= 0) return;
+    std::printf("  %-32s time %.2f x   memory %.3f x\n", against, ours.seconds / ref.seconds,
+                static_cast<double>(ours.peak_kib) / static_cast<double>(ref.peak_kib));
 }
 
 bool python(const std::string& code, const std::vector<std::string>& args) {
@@ -205,14 +213,13 @@ void make_mp4(const fs::path& p, std::uint64_t mdat_bytes) {
 int main(int argc, char** argv) {
     bool large = false;
     fs::path base = fs::temp_directory_path();
-    const fs::path bench_dir = fs::path(__FILE__).parent_path();
-    fs::path reference = bench_dir;
+    fs::path reference_dir = fs::path(__FILE__).parent_path();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0) large = true;
         else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) base = argv[++i];
-        else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) reference = fs::absolute(argv[++i]);
+        else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) reference_dir = fs::absolute(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: stamping [--large] [--dir DIR] [--reference DIR]\n");
+            std::fprintf(stderr, "usage: %s [--large] [--dir DIR] [--reference DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -241,7 +248,8 @@ int main(int argc, char** argv) {
     const std::string seed = key_der.substr(key_der.size() - 32);
     const std::string cert_pem = read_all(cert);
 
-    const bool have_reference = fs::exists(reference / "node_modules" / "@contentauth" / "c2pa-node");
+    const fs::path bench_dir = fs::path(__FILE__).parent_path();
+    const bool have_reference = fs::exists(reference_dir / "node_modules" / "@contentauth" / "c2pa-node");
 
     struct Case {
         std::string label, name, mime;
@@ -269,20 +277,30 @@ int main(int argc, char** argv) {
             continue;
         }
         std::printf("%s (%.1f MiB):\n", c.label.c_str(), static_cast<double>(fs::file_size(src)) / (1 << 20));
-        print("ours", stamp_in_child(src, seed, cert_pem));
+        const Run ours = stamp_in_child(src, seed, cert_pem);
+        print("ours", ours);
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().find(".stamped") != std::string::npos) fs::remove(e.path());
         if (c.reference) {
             if (have_reference) {
                 const fs::path out = dir / ("reference-" + c.name);
-                print("reference engine",
-                      run_command({"node", (bench_dir / "stamping_reference.mjs").string(), reference.string(),
-                                   cert.string(), key.string(), src.string(), out.string(), c.mime},
-                                  false));
-                fs::remove(out);
+                auto reference = [&](const char* thumbnails) {
+                    const Run r = run_command({"node", (bench_dir / "stamping_reference.mjs").string(), cert.string(),
+                                               key.string(), src.string(), out.string(), c.mime, thumbnails,
+                                               reference_dir.string()},
+                                              false);
+                    fs::remove(out);
+                    return r;
+                };
+                const Run with_thumbnails = reference("on");
+                const Run like_for_like = reference("off");
+                print("reference engine (thumbnails)", with_thumbnails);
+                print("reference engine (no thumbnails)", like_for_like);
+                print_ratio("ours / reference (thumbnails)", ours, with_thumbnails);
+                print_ratio("ours / reference, like for like", ours, like_for_like);
             } else {
-                std::printf("  %-22s not installed in %s (SKIP_RUST_BUILD=1 npm install --prefix DIR)\n",
-                            "reference engine", reference.c_str());
+                std::printf("  %-32s not installed in %s (SKIP_RUST_BUILD=1 npm install --prefix DIR)\n",
+                            "reference engine", reference_dir.c_str());
             }
         }
         fs::remove(src);

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <future>
 
 #include "audit/db/entries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/inbox_watcher.hpp"
+#include "lib/task_pool.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "setup/mod/runtime.hpp"
@@ -59,16 +61,23 @@ void remove_stale_temporaries() {
         if (folder) platform::remove_stale_temporaries(*folder);
 }
 
-}  // namespace
-
-std::shared_ptr<Dispatcher> start_headless(bool start_watcher) {
+// The headless steps; the log's checks run before the watcher starts, or, given `deferred`, on
+// the blocking pool with their outcome in *deferred.
+std::shared_ptr<Dispatcher> start_core(bool start_watcher, std::future<void>* deferred) {
     remove_stale_temporaries();
     auto state = make_app_state(open_audit_db());
     // the chain head is written beside the log under a temporary name too
     if (const auto folder = state->db->with([](AuditDb& d) { return d.folder(); }); !folder.empty())
         platform::remove_stale_temporaries(folder);
-    report_chain(*state->db);
-    report_head(*state->db);
+    if (deferred) {
+        *deferred = blocking_pool().submit([db = state->db] {
+            report_chain(*db);
+            report_head(*db);
+        });
+    } else {
+        report_chain(*state->db);
+        report_head(*state->db);
+    }
     if (start_watcher) start_inbox_watcher(state->db);
     CommandContext ctx;
     ctx.state = state;
@@ -76,10 +85,22 @@ std::shared_ptr<Dispatcher> start_headless(bool start_watcher) {
     return std::make_shared<Dispatcher>(CommandTable::with_handlers(), std::move(ctx));
 }
 
+}  // namespace
+
+std::shared_ptr<Dispatcher> start_headless(bool start_watcher) { return start_core(start_watcher, nullptr); }
+
 int run(const ShellRunner& shell) {
     std::shared_ptr<Dispatcher> dispatcher;
+    // The window opens while the chain is checked; the process ends only after its outcome is printed.
+    std::future<void> chain_check;
+    struct WaitForCheck {
+        std::future<void>& check;
+        ~WaitForCheck() {
+            if (check.valid()) check.wait();
+        }
+    } wait_for_check{chain_check};
     try {
-        dispatcher = start_headless(true);
+        dispatcher = start_core(true, &chain_check);
     } catch (const AppError& e) {
         std::fprintf(stderr, "Failed to init audit database: %s\n", e.diagnostic().c_str());
         return 101;

@@ -18,7 +18,8 @@ using ShellRunner = std::function<int(std::shared_ptr<Dispatcher>)>;
 std::shared_ptr<Dispatcher> start_headless(bool start_watcher);
 
 // The whole start-up; returns the process exit status. Without a shell it ends after the
-// headless steps with status 101.
+// headless steps with status 101. Here the chain check runs on the blocking pool while the
+// shell opens its window; run returns only after the check has printed its outcome.
 int run(const ShellRunner& shell);
 
 }  // namespace kestrin

@@ -78,6 +78,60 @@ TEST(BicubicResizeTest, MatchesPillowByteForByte) {
     }
 }
 
+// Both the vector passes and the plain loops, whole and cropped: every crop is the part of
+// Pillow's whole resize, byte for byte.
+TEST(BicubicResizeTest, PlainLoopsAndCropsMatchPillowToo) {
+    struct Size {
+        std::uint32_t W, H, w, h;
+    };
+    const Size sizes[] = {{1203, 803, 660, 440}, {803, 1203, 256, 256}, {5000, 17, 256, 256}, {2, 2, 3, 5},
+                          {37, 91, 440, 1082},   {17, 33, 17, 33},     {1, 300, 440, 1},     {6000, 40, 659, 441}};
+    std::ostringstream spec;
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+        spec << (i ? ";" : "") << sizes[i].W << "," << sizes[i].H << "," << sizes[i].w << "," << sizes[i].h;
+    test::TempDir dir;
+    auto r = test::run_python_script("analysis/image_fixtures.py", {"resize", dir.path().string(), spec.str()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Restore {
+        ~Restore() { set_resize_vector_kernels(true); }
+    } restore;
+    for (bool vector : {true, false}) {
+        set_resize_vector_kernels(vector);
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            const auto& s = sizes[i];
+            SCOPED_TRACE(std::string(vector ? "vector " : "plain ") + std::to_string(s.W) + "x" + std::to_string(s.H) +
+                         " -> " + std::to_string(s.w) + "x" + std::to_string(s.h));
+            const RgbImage src{s.W, s.H, load_raw(dir / ("src_" + std::to_string(i) + ".rgb"))};
+            const auto want = load_raw(dir / ("dst_" + std::to_string(i) + ".rgb"));
+            EXPECT_TRUE(resize_rgb_bicubic(src, s.w, s.h).pixels == want);
+            // The centre, a corner, a single pixel and one whole row.
+            struct Crop {
+                std::uint32_t left, top, width, height;
+            };
+            const Crop crops[] = {{s.w / 4, s.h / 4, (s.w + 1) / 2, (s.h + 1) / 2},
+                                  {0, s.h - 1, s.w, 1},
+                                  {s.w - 1, 0, 1, 1},
+                                  {s.w / 3, s.h / 3, s.w - s.w / 3, s.h - s.h / 3}};
+            for (const auto& c : crops) {
+                SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " " + std::to_string(c.width) + "x" +
+                             std::to_string(c.height));
+                const RgbImage got = resize_rgb_bicubic_crop(src, s.w, s.h, c.left, c.top, c.width, c.height);
+                ASSERT_EQ(got.width, c.width);
+                ASSERT_EQ(got.height, c.height);
+                std::vector<std::uint8_t> part;
+                for (std::uint32_t y = c.top; y < c.top + c.height; ++y) {
+                    const auto at = want.begin() + static_cast<std::ptrdiff_t>((static_cast<std::size_t>(y) * s.w + c.left) * 3);
+                    part.insert(part.end(), at, at + static_cast<std::ptrdiff_t>(c.width) * 3);
+                }
+                EXPECT_TRUE(got.pixels == part);
+            }
+        }
+    }
+    RgbImage small{4, 4, std::vector<std::uint8_t>(48, 9)};
+    EXPECT_THROW(resize_rgb_bicubic_crop(small, 8, 8, 5, 0, 4, 8), AppError);
+    EXPECT_THROW(resize_rgb_bicubic_crop(small, 8, 8, 0, 0, 0, 8), AppError);
+}
+
 TEST(BicubicResizeTest, UniformColourStaysExactAndIdentityIsExact) {
     for (std::uint8_t v : {std::uint8_t{0}, std::uint8_t{255}, std::uint8_t{77}}) {
         RgbImage src{123, 45, std::vector<std::uint8_t>(123 * 45 * 3, v)};

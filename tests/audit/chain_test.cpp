@@ -115,6 +115,26 @@ TEST_F(ChainTest, UnreadableRowIsReportedAtItsId) {
     EXPECT_EQ(list[1].id, 1);
 }
 
+// The check reads only the covered columns' values, yet a row that listings cannot read, for a
+// wrong storage type in any column, is still reported at its id.
+TEST_F(ChainTest, RowsListingsCannotReadAreReportedWhateverColumnIsWrong) {
+    const char* edits[] = {"file_path = CAST('/m/b.png' AS BLOB)", "file_size = 'five'", "status = X'05'",
+                           "analysis_json = CAST('{}' AS BLOB)", "prev_hash = X'07'", "chain_hash = NULL"};
+    for (const char* edit : edits) {
+        TempDir d;
+        auto fresh = open_audit_db_in(d.path());
+        for (const char* n : {"a.png", "b.png", "c.png"})
+            insert_entry(*fresh, n, std::string("/m/") + n, 5, FileType::Image, sha256_hex(n));
+        try {
+            fresh->exec(std::string("UPDATE audit_entries SET ") + edit + " WHERE id = 2");
+        } catch (const AppError&) {
+            continue;  // refused by a NOT NULL constraint: nothing to read
+        }
+        EXPECT_EQ(list_recent_entries(*fresh, 10).size(), 2u) << edit;
+        EXPECT_EQ(verify_chain(*fresh), std::optional<std::int64_t>(2)) << edit;
+    }
+}
+
 TEST_F(ChainTest, TimestampWithAnotherOffsetVerifiesAndGarbageDoesNot) {
     add("a.png");
     // Rewrite entry 1's timestamp as the same instant at +02:00.

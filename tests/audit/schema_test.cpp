@@ -48,7 +48,7 @@ TEST(Schema, FreshDatabaseHasTheTablesColumnsAndIndexes) {
               "id INTEGER 0 1\nlinked_entry_id INTEGER 1 0\nkind TEXT 1 0\nreason TEXT 0 0\n"
               "signer_public_key_hex TEXT 1 0\nsignature_hex TEXT 1 0\ncreated_at INTEGER 1 0\n");
     const std::string schema = schema_of(*db);
-    for (const char* idx : {"idx_audit_timestamp", "idx_audit_sha256", "idx_attestations_entry"})
+    for (const char* idx : {"idx_audit_timestamp", "idx_audit_sha256", "idx_audit_file_path", "idx_attestations_entry"})
         EXPECT_NE(schema.find(idx), std::string::npos) << idx;
     Statement st = db->prepare("PRAGMA journal_mode");
     ASSERT_TRUE(st.step());
@@ -88,6 +88,56 @@ TEST(Schema, OldDatabaseMigratesAndASecondOpenChangesNothing) {
     Statement st2 = third->prepare("PRAGMA schema_version");
     ASSERT_TRUE(st2.step());
     EXPECT_EQ(st2.column_int64(0), version);
+}
+
+// A log made before the path index gets it on its next open, once; SQLite itself (through
+// Python) then plans the preview's path lookup as a search of that index.
+TEST(Schema, PathIndexIsAddedOnceAndServesThePathLookup) {
+    test::TempDir dir;
+    {
+        auto raw = AuditDb::open(dir.path() / "audit.db");
+        raw->exec(
+            "CREATE TABLE audit_entries (id INTEGER PRIMARY KEY AUTOINCREMENT, file_name TEXT NOT NULL, "
+            "file_path TEXT NOT NULL, file_size INTEGER NOT NULL, file_type TEXT NOT NULL, sha256 TEXT NOT NULL, "
+            "timestamp TEXT NOT NULL, status TEXT NOT NULL, prev_hash TEXT, chain_hash TEXT NOT NULL)");
+        raw->exec("CREATE INDEX idx_audit_timestamp ON audit_entries(timestamp DESC)");
+        for (int i = 0; i < 50; ++i)
+            raw->exec("INSERT INTO audit_entries (file_name, file_path, file_size, file_type, sha256, timestamp, "
+                      "status, chain_hash) VALUES ('a.png', '/m/" + std::to_string(i) +
+                      ".png', 1, 'image', 'x', '2024-01-01T00:00:00+00:00', 'recorded', 'c')");
+    }
+    auto count_index = [](AuditDb& db) {
+        Statement st = db.prepare(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_audit_file_path' "
+            "AND tbl_name = 'audit_entries'");
+        return single_count(st);
+    };
+    std::int64_t version = 0;
+    {
+        auto db = open_audit_db_in(dir.path());
+        EXPECT_EQ(count_index(*db), 1);
+        Statement st = db->prepare("PRAGMA schema_version");
+        ASSERT_TRUE(st.step());
+        version = st.column_int64(0);
+    }
+    {
+        auto again = open_audit_db_in(dir.path());
+        EXPECT_EQ(count_index(*again), 1);
+        Statement st = again->prepare("PRAGMA schema_version");
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.column_int64(0), version);
+    }
+    const char* plan = R"PY(
+import sqlite3, sys
+con = sqlite3.connect(sys.argv[1])
+rows = con.execute("EXPLAIN QUERY PLAN SELECT 1 FROM audit_entries WHERE file_path = ?1 LIMIT 1", ("/m/7.png",))
+print(" / ".join(r[-1] for r in rows))
+print(con.execute("SELECT COUNT(*) FROM audit_entries WHERE file_path = '/m/7.png'").fetchone()[0])
+)PY";
+    auto r = test::run_python(plan, {(dir.path() / "audit.db").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("USING COVERING INDEX idx_audit_file_path (file_path=?)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n1\n"), std::string::npos) << r.out;
 }
 
 TEST(Schema, HandleAddressMovesOnlyMatchingValues) {

@@ -1,13 +1,17 @@
 // The command layer: argument checks before any body runs, replies, and the core commands
 // driven through kestrin-call and the dispatcher.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <sstream>
 
 #include "audit/db/entries.hpp"
@@ -15,6 +19,7 @@
 #include "lib/app.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
+#include "lib/task_pool.hpp"
 #include "support/background_process.hpp"
 #include "support/test_support.hpp"
 
@@ -429,6 +434,68 @@ TEST_F(StartupTest, ALogThatLostItsRecordedLastEntryIsReported) {
         EXPECT_EQ(r.status, 101) << c.what;
         EXPECT_EQ(warnings(r.err), expected) << c.what << "\n" << r.err;
     }
+}
+
+// In this process, with standard error sent to a file: every worker of the blocking pool is
+// held until the shell lets them go, so a check on the pool cannot have run when the shell is
+// entered, and one that start-up ran itself would already have printed. The warning comes
+// once, before run returns.
+TEST_F(StartupTest, TheWindowDoesNotWaitForTheChainCheckAndItsWarningStillComes) {
+    {
+        auto db = open_audit_db_in(data.path() / "eu.kestrin.app");
+        for (const char* n : {"a.png", "b.png", "c.png"}) insert_entry(*db, n, n, 1, FileType::Image, "x");
+        db->exec("UPDATE audit_entries SET file_name = 'renamed.png' WHERE id = 2");
+    }
+    test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+    test::ScopedEnv home("HOME", std::nullopt);  // no inbox watcher thread
+
+    constexpr int kWorkers = 64;  // the blocking pool's most
+    std::mutex m;
+    std::condition_variable cv;
+    int holding = 0;
+    bool released = false, gave_up = false;
+    std::vector<std::future<void>> holders;
+    for (int i = 0; i < kWorkers; ++i)
+        holders.push_back(blocking_pool().submit([&] {
+            std::unique_lock<std::mutex> lock(m);
+            ++holding;
+            cv.notify_all();
+            if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; })) gave_up = true;
+        }));
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return holding == kWorkers; });
+    }
+
+    const auto log = data.path() / "stderr.txt";
+    const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(log_fd, 0);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(log_fd, 2);
+    std::string in_shell;
+    bool pool_held_in_shell = false;
+    const int status = run([&](std::shared_ptr<Dispatcher> d) {
+        EXPECT_TRUE(d);
+        in_shell = test::read_file(log);
+        std::lock_guard<std::mutex> lock(m);
+        pool_held_in_shell = !gave_up;
+        released = true;
+        cv.notify_all();
+        return 7;
+    });
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(log_fd);
+    for (auto& h : holders) h.get();
+    const std::string err = test::read_file(log);
+    EXPECT_EQ(status, 7);
+    EXPECT_TRUE(pool_held_in_shell);
+    EXPECT_EQ(in_shell.find("WARNING"), std::string::npos) << in_shell;
+    EXPECT_EQ(count(err, "WARNING: Hash chain broken at entry id 2. The audit log may have been tampered with.\n"), 1u)
+        << err;
+    EXPECT_EQ(count(err, "WARNING"), 1u) << err;
 }
 
 TEST_F(StartupTest, NoDataFolderIsFatalWithStatus101) {

@@ -156,6 +156,73 @@ print("%dx%d" % thumb.size)
     }
 }
 
+// JPEGs are decoded small for their thumbnails: each layout keeps its stored size and thumbnail
+// size, and the thumbnail stays close to Pillow's BICUBIC resize of the whole picture.
+TEST_F(PreviewTest, JpegThumbnailsOfEveryLayoutKeepTheirSizesAndLook) {
+    const std::string make = R"(
+import sys
+import numpy as np
+from PIL import Image
+out = sys.argv[1]
+def scene(w, h):
+    y, x = np.mgrid[0:h, 0:w].astype(np.float32)
+    r = 128 + 100 * np.sin(x / w * 9.0) * np.cos(y / h * 5.0)
+    g = 255 * x / w
+    b = np.where((x - w / 3) ** 2 + (y - h / 2) ** 2 < (h / 4) ** 2, 230, 30)
+    return np.clip(np.dstack([r, g, b]), 0, 255).astype(np.uint8)
+Image.fromarray(scene(2400, 1800)).save(out + "/wide.jpg", quality=90)
+Image.fromarray(scene(1000, 3001)).save(out + "/tall.jpg", quality=90, progressive=True)
+Image.fromarray(scene(2100, 1400)).convert("L").save(out + "/grey.jpg", quality=90)
+Image.fromarray(scene(1600, 1200)).convert("CMYK").save(out + "/cmyk.jpg", quality=90)
+Image.fromarray(scene(150, 100)).save(out + "/small.jpg", quality=90)
+Image.fromarray(scene(16385, 8)).save(out + "/too_wide.jpg", quality=90)
+)";
+    auto made = test::run_python(make, {files.path().string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string check = R"(
+import base64, io, sys
+import numpy as np
+from PIL import Image
+url, source, compare = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+thumb = Image.open(io.BytesIO(base64.b64decode(url[len("data:image/png;base64,"):], validate=True))).convert("RGB")
+line = "%dx%d" % thumb.size
+if compare:
+    want = Image.open(source).convert("RGB").resize(thumb.size, Image.BICUBIC)
+    diff = np.abs(np.asarray(want, np.int16) - np.asarray(thumb, np.int16))
+    line += " close" if diff.mean() < 1.5 and diff.max() < 64 else " far %.2f %d" % (diff.mean(), diff.max())
+print(line)
+)";
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> width, height;
+        const char* thumbnail;
+    };
+    const Case cases[] = {
+        {"wide.jpg", 2400, 1800, "96x72 close"},
+        {"tall.jpg", 1000, 3001, "32x96 close"},
+        {"grey.jpg", 2100, 1400, "96x64 close"},
+        {"cmyk.jpg", 1600, 1200, "96x72"},
+        {"small.jpg", 150, 100, "96x64 close"},
+        {"too_wide.jpg", {}, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (files / c.name).string();
+        allow_preview_path(*state->previews, path);
+        const Json p = preview_ok(path);
+        if (!c.width) {
+            EXPECT_EQ(p, nulls(fs::file_size(path)));
+            continue;
+        }
+        EXPECT_EQ(p["width"], *c.width);
+        EXPECT_EQ(p["height"], *c.height);
+        ASSERT_TRUE(p["thumbnail"].is_string());
+        const bool compare = std::string_view(c.thumbnail).find("close") != std::string_view::npos;
+        auto r = test::run_python(check, {p["thumbnail"].get<std::string>(), path, compare ? "1" : "0"});
+        EXPECT_EQ(r.out, std::string(c.thumbnail) + "\n") << r.err;
+    }
+}
+
 // A file whose bytes change while its time and size stay the same is served from the cache,
 // which shows that the second reply did not decode; a new time makes it decode afresh.
 TEST_F(PreviewTest, ACacheHitDoesNotDecodeAgainAndARewriteDoes) {

@@ -105,6 +105,57 @@ TEST_F(AudioAnalysisTest, WindowsOfTonesOfEachLength) {
     }
 }
 
+// Past 300 seconds only the first 300 are decoded, and the length is the probe's: a probe that
+// gives another length than the file's shows where it came from. A file within the limit keeps
+// its decoded length without a probe; a probe without a length falls back to the whole decode.
+TEST_F(AudioAnalysisTest, LongAudioTakesItsLengthFromTheProbe) {
+    const fs::path tools = dir / "tools";
+    ScopedEnv dir_env("FFMPEG_DIR", tools.string());
+    const fs::path ffmpeg_log = dir / "ffmpeg.args", ffprobe_log = dir / "ffprobe.args";
+    write_stub(tools / "ffmpeg", "printf '%s\\n' \"$@\" >> '" + ffmpeg_log.string() + "'\nexec /usr/bin/ffmpeg \"$@\"\n");
+    const fs::path long_tone = dir / "long.wav", short_tone = dir / "short.wav";
+    make_tone(long_tone, 320);
+    make_tone(short_tone, 12);
+    auto analyzer = audio_analyzer("audio_probe");
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* file;
+        const char* probe_output;  // nullptr: the real ffprobe
+        float duration;
+        const char* note;
+        std::size_t probes, decodes;
+    };
+    const Case cases[] = {
+        {"long.wav", nullptr, 320.0f, "Analyzed: 5:00 of 5:20", 1, 1},
+        {"long.wav", "754.9", 754.9f, "Analyzed: 5:00 of 12:34", 1, 1},
+        {"long.wav", "N/A", 320.0f, "Analyzed: 5:00 of 5:20", 1, 2},
+        {"short.wav", "754.9", 12.0f, nullptr, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.probe_output ? c.probe_output : "ffprobe"));
+        fs::remove(ffmpeg_log);
+        fs::remove(ffprobe_log);
+        const std::string probe_body = c.probe_output ? std::string("echo ") + c.probe_output + "\n"
+                                                      : std::string("exec /usr/bin/ffprobe \"$@\"\n");
+        write_stub(tools / "ffprobe", "echo run >> '" + ffprobe_log.string() + "'\n" + probe_body);
+        auto [r, logged] = analyse(dir / c.file, *analyzer);
+        const auto& m = std::get<AudioMetadata>(r.metadata);
+        EXPECT_EQ(m.duration_seconds, c.duration);
+        EXPECT_EQ(r.note ? *r.note : "(none)", c.note ? c.note : "(none)");
+        EXPECT_EQ(m.analyzed_seconds, std::min(c.duration, 300.0f));
+        EXPECT_EQ(m.windows_analyzed, c.file == std::string("long.wav") ? 3u : 2u);
+        const std::string args = fs::exists(ffmpeg_log) ? read_file(ffmpeg_log) : "";
+        EXPECT_EQ(count(args, "-i\n"), c.decodes) << args;
+        EXPECT_EQ(count(args, "-t\n300\n"), 1u) << args;
+        EXPECT_EQ(count(fs::exists(ffprobe_log) ? read_file(ffprobe_log) : "", "run"), c.probes);
+        EXPECT_TRUE(work_folders().empty());
+    }
+}
+
 TEST_F(AudioAnalysisTest, WindowPlansAndNotes) {
     struct Plan {
         std::size_t n, count, stride;

@@ -150,6 +150,55 @@ TEST_F(FfmpegToolsTest, CommandLinesUseFileUrlsOfAbsolutePaths) {
     EXPECT_EQ(lines(ffmpeg_log), want);
 }
 
+// A tool found on PATH is started with -version once for each PATH value, and only a start is
+// remembered: a tool that was missing is looked for again.
+TEST_F(FfmpegToolsTest, TheStartCheckRunsOncePerPathValue) {
+    const fs::path first = dir / "first", second = dir / "second";
+    fs::create_directories(first);
+    ScopedEnv path_env("PATH", first.string());
+    EXPECT_EQ(error_of([] { locate_ffmpeg(); }), std::string("analysis failed: ") + kFfmpegMissingText);
+    const auto first_log = recording_stub(first, "ffmpeg");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(locate_ffmpeg(), "ffmpeg");
+    EXPECT_EQ(lines(first_log), std::vector<std::string>{"-version"});
+
+    const auto probe_log = recording_stub(first, "ffprobe");
+    EXPECT_EQ(locate_ffprobe(), "ffprobe");
+    EXPECT_EQ(locate_ffprobe(), "ffprobe");
+    EXPECT_EQ(lines(probe_log), std::vector<std::string>{"-version"});
+
+    fs::create_directories(second);
+    const fs::path second_log = dir / "second.args";
+    write_stub(second / "ffmpeg", "printf '%s\\n' \"$@\" >> '" + second_log.string() + "'\n");
+    ScopedEnv other_path("PATH", second.string());
+    EXPECT_EQ(locate_ffmpeg(), "ffmpeg");
+    EXPECT_EQ(locate_ffmpeg(), "ffmpeg");
+    EXPECT_EQ(lines(second_log), std::vector<std::string>{"-version"});
+    EXPECT_EQ(lines(first_log), std::vector<std::string>{"-version"});
+}
+
+// Decoding only the first seconds adds "-t" and the seconds after the input.
+TEST_F(FfmpegToolsTest, TheFirstSecondsOfAudioAreAskedForAfterTheInput) {
+    const fs::path tools = dir / "tools";
+    ScopedEnv dir_env("FFMPEG_DIR", tools.string());
+    const auto ffmpeg_log = recording_stub(tools, "ffmpeg");
+    const fs::path in = dir / "long.wav";
+    write_file(in, "x");
+    decode_audio(in, dir / "a.f32le", 300.0f);
+    decode_audio(in, dir / "b.f32le", 2.5f);
+    const std::string arg = "file:" + in.string();
+    const std::vector<std::string> limits = {"-protocol_whitelist", "file", "-format_whitelist", "mp3,wav,aac,ogg,flac,mov"};
+    std::vector<std::string> expected;
+    for (const auto& [seconds, out] : {std::pair{"300", "a.f32le"}, std::pair{"2.5", "b.f32le"}}) {
+        expected.push_back("-y");
+        expected.insert(expected.end(), limits.begin(), limits.end());
+        for (const std::string& a : {std::string("-i"), arg, std::string("-t"), std::string(seconds), std::string("-ar"),
+                                     std::string("16000"), std::string("-ac"), std::string("1"), std::string("-f"),
+                                     std::string("f32le"), "file:" + (dir / out).string()})
+            expected.push_back(a);
+    }
+    EXPECT_EQ(lines(ffmpeg_log), expected);
+}
+
 TEST_F(FfmpegToolsTest, DurationFromRealToolsWithAndWithoutFfprobe) {
     make_clip(dir / "clip.mp4", 10);
     make_tone(dir / "concat:x.wav", 3);  // a protocol-like name is still a local file

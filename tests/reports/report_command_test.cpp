@@ -318,6 +318,50 @@ TEST_F(ReportCommand, DeclarationsThatCannotBeReadFailTheReport) {
     EXPECT_TRUE(written().empty());
 }
 
+// A range report of many pages, written to the file page by page and signed over the digest
+// taken while writing: its printed signature verifies over the first revision (Python's
+// cryptography), the tools accept it, the totals stand on the first page and the rows follow
+// in order on the pages after it.
+TEST_F(ReportCommand, ALongRangeReportWrittenAsItIsMadeVerifies) {
+    ok("generate_identity");
+    const std::string public_key = ok("get_public_key").get<std::string>();
+    with_db([](AuditDb& db) {
+        Transaction tx(db);
+        for (int i = 0; i < 400; ++i) {
+            const std::string name = "row-" + std::to_string(1000 + i) + ".jpg";
+            append_chained_entry(tx, name, "/media/" + name, 2048, i % 2 ? FileType::Image : FileType::Audio,
+                                 sha256_hex(name), EntryStatus::Recorded, std::nullopt);
+        }
+        tx.commit();
+    });
+    const fs::path path = report(everything());
+    EXPECT_EQ(written(), std::vector<fs::path>{path});
+    const auto check_file = test::qpdf_check(path);
+    EXPECT_EQ(check_file.status, 0) << check_file.out << check_file.err;
+    const Json check = test::check_signature(path);
+    EXPECT_EQ(check["valid"], true) << check;
+    EXPECT_EQ(check["whole_file_valid"], false);
+    EXPECT_EQ(check["public_key"], public_key);
+    EXPECT_EQ(check["tampered_valid"], Json::array({false, false, false}));
+    EXPECT_LT(check["prefix_length"].get<std::uint64_t>(), fs::file_size(path));
+
+    const auto words = test::pdf_words(path);
+    const auto total = test::find_words(words, "400");
+    ASSERT_FALSE(total.empty());
+    EXPECT_EQ(total.front().page, 1);
+    int last_page = 0, last_row = 999;
+    for (const auto& w : words) {
+        if (w.text.rfind("row-", 0) != 0) continue;
+        const int row = std::stoi(w.text.substr(4, 4));
+        EXPECT_EQ(row, last_row + 1) << w.text;
+        EXPECT_GE(w.page, std::max(2, last_page));
+        last_row = row;
+        last_page = w.page;
+    }
+    EXPECT_EQ(last_row, 1399);
+    EXPECT_GT(last_page, 5);
+}
+
 // A log with one unreadable page among its entries: the range report and the listing fail
 // with a database error instead of going on with the entries read before that page.
 TEST_F(ReportCommand, AnUnreadablePageFailsTheRangeReportAndTheListing) {

@@ -69,17 +69,30 @@ private:
     std::uint64_t bytes_ = 0;
 };
 
-// Decodes `path` (or the file already opened from it) into the caller's work folder; less
-// than one sample is too short.
-DecodedFile open_decoded_audio(const WorkFolder& work, const std::string& path, const OpenedMedia* opened = nullptr) {
-    const fs::path out = work.path() / "audio.f32le";
+// Decodes `path` (or the file already opened from it), all of it or its first seconds, into the
+// caller's work folder; less than one sample is too short.
+DecodedFile open_decoded_audio(const WorkFolder& work, const std::string& path, const OpenedMedia* opened = nullptr,
+                               std::optional<float> first_seconds = std::nullopt, const char* name = "audio.f32le") {
+    const fs::path out = work.path() / name;
     if (opened)
-        decode_audio(*opened, out);
+        decode_audio(*opened, out, first_seconds);
     else
-        decode_audio(path, out);
+        decode_audio(path, out, first_seconds);
     DecodedFile file(out);
     if (file.bytes() < 4) throw AppError::analysis_failed(kTooShortText);
     return file;
+}
+
+// Length in seconds of audio whose decode reached the analysed limit: the probe's, else (no
+// length in the container) the decoded length of the whole file.
+float length_beyond_limit(const WorkFolder& work, const std::string& path, const OpenedMedia* opened) {
+    try {
+        return opened ? probe_duration(*opened) : probe_duration(fs::path(path));
+    } catch (const AppError& e) {
+        if (e.kind() != AppError::Kind::AnalysisFailed) throw;
+    }
+    DecodedFile whole = open_decoded_audio(work, path, opened, std::nullopt, "whole.f32le");
+    return static_cast<float>(whole.samples()) / static_cast<float>(kAudioSampleRate);
 }
 
 // Samples [first, second) of window i.
@@ -171,10 +184,15 @@ AnalysisResult analyze_audio_file(const std::string& path, AudioAnalyzer& analyz
     std::size_t n = 0;
     std::vector<std::vector<float>> windows;
     {
+        // Only what is analysed is decoded. When that reaches the limit the file may go on, and
+        // its length comes from the probe.
         WorkFolder work("kestrin-audio-");
-        DecodedFile file = open_decoded_audio(work, path, opened ? &*opened : nullptr);
+        const OpenedMedia* media = opened ? &*opened : nullptr;
+        DecodedFile file = open_decoded_audio(work, path, media, kAudioAnalyzedLimitSeconds);
         const std::size_t total = file.samples();
-        duration = static_cast<float>(total) / static_cast<float>(kAudioSampleRate);
+        const auto limit_samples = static_cast<std::size_t>(kAudioAnalyzedLimitSeconds * kAudioSampleRate);
+        duration = total >= limit_samples ? length_beyond_limit(work, path, media)
+                                          : static_cast<float>(total) / static_cast<float>(kAudioSampleRate);
         analyzed = duration < kAudioAnalyzedLimitSeconds ? duration : kAudioAnalyzedLimitSeconds;
         const float wanted = static_cast<float>(kAudioSampleRate) * analyzed;
         n = wanted > 0.0f ? static_cast<std::size_t>(wanted) : 0;

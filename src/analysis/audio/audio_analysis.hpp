@@ -1,7 +1,8 @@
 #pragma once
-// Audio analysis: the file decoded by FFmpeg to 16 kHz mono, at most the first 300 seconds
+// Audio analysis: at most the first 300 seconds of the file decoded by FFmpeg to 16 kHz mono and
 // normalised, at most three evenly spaced 5-second windows scored by the audio detector, and
-// the mean window score as the result.
+// the mean window score as the result. The length is that of the decoded samples, or, when the
+// decode reaches 300 seconds, the probe's (the whole file decoded only when the probe has none).
 //
 // The decoded samples stay in the private work folder and are read from there in passes
 // (sum, variance, then one window at a time), so memory holds one window, whatever the length.

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "audit/hash/hash.hpp"
@@ -33,6 +35,25 @@ bool path_exists(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
+// Whether the bare name starts from PATH. A start is remembered for the PATH it was found
+// with; a failure is not, so a tool put on PATH later is still found.
+bool starts_from_path(const char* name) {
+    static std::mutex mutex;
+    static std::set<std::string> started;
+    const char* path = std::getenv("PATH");
+    std::string key = std::string(name) + '\0' + (path ? path : "");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (started.count(key)) return true;
+    }
+    // Only whether it starts counts; its output and exit code are ignored.
+    const auto check = platform::run_child({name, "-version"}, kVersionCheckLimit);
+    if (!check.started()) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    started.insert(std::move(key));
+    return true;
+}
+
 std::string locate_tool(const char* name) {
     const fs::path installed = ffmpeg_install_dir(app_data_dir()) / name;
     if (path_exists(installed)) return installed.string();
@@ -41,9 +62,7 @@ std::string locate_tool(const char* name) {
         if (path_exists(base / "bin" / name)) return (base / "bin" / name).string();
         if (path_exists(base / name)) return (base / name).string();
     }
-    // Only whether it starts counts; its output and exit code are ignored.
-    const auto check = platform::run_child({name, "-version"}, kVersionCheckLimit);
-    if (check.started()) return name;
+    if (starts_from_path(name)) return name;
     throw AppError::analysis_failed(kFfmpegMissingText);
 }
 
@@ -277,11 +296,16 @@ std::vector<fs::path> extract_frames_of(const ToolInput& input, float fps, std::
     return next_png_frame(out_dir);
 }
 
-void decode_audio_of(const ToolInput& input, const fs::path& out_file) {
+void decode_audio_of(const ToolInput& input, const fs::path& out_file, std::optional<float> first_seconds) {
     const std::string ffmpeg = locate_ffmpeg();
-    auto r = run_tool(tool_argv({ffmpeg, "-y"}, kAudioFormats,
-                                {"-i", input.arg, "-ar", "16000", "-ac", "1", "-f", "f32le", output_arg(out_file)}),
-                      "FFmpeg", input.fd);
+    std::vector<std::string> tail = {"-i", input.arg};
+    if (first_seconds) {
+        tail.push_back("-t");
+        tail.push_back(frame_rate_text(*first_seconds));
+    }
+    for (const char* a : {"-ar", "16000", "-ac", "1", "-f", "f32le"}) tail.push_back(a);
+    tail.push_back(output_arg(out_file));
+    auto r = run_tool(tool_argv({ffmpeg, "-y"}, kAudioFormats, std::move(tail)), "FFmpeg", input.fd);
     if (r.exit_code != 0)
         throw AppError::analysis_failed("Couldn't decode audio file. Make sure it's a valid audio file.\nDetails: " +
                                         refusal_detail(r.err, "audio").value_or(failure_detail(r.err)));
@@ -324,8 +348,12 @@ std::vector<fs::path> extract_frames(const OpenedMedia& video, float fps, std::u
     return extract_frames_of(input_of(video), fps, max_frames, out_dir);
 }
 
-void decode_audio(const fs::path& audio, const fs::path& out_file) { decode_audio_of(input_of(audio), out_file); }
-void decode_audio(const OpenedMedia& audio, const fs::path& out_file) { decode_audio_of(input_of(audio), out_file); }
+void decode_audio(const fs::path& audio, const fs::path& out_file, std::optional<float> first_seconds) {
+    decode_audio_of(input_of(audio), out_file, first_seconds);
+}
+void decode_audio(const OpenedMedia& audio, const fs::path& out_file, std::optional<float> first_seconds) {
+    decode_audio_of(input_of(audio), out_file, first_seconds);
+}
 
 WorkFolder::WorkFolder(const std::string& prefix) {
     // The system's temporary folder ($TMPDIR, else /tmp), created when missing.

@@ -32,7 +32,8 @@ inline constexpr const char* kFfprobeToolName = "ffprobe";
 
 // The path to run: the data folder's tool, then $FFMPEG_DIR/bin/<tool>, then $FFMPEG_DIR/<tool>
 // (each when it exists), then the bare name when it can be started from PATH. Located anew on
-// every call.
+// every call; whether the bare name starts (a `-version` run) is found out once per process
+// for each value of PATH, and remembered only when it does.
 std::string locate_ffmpeg();
 std::string locate_ffprobe();
 
@@ -66,9 +67,12 @@ std::vector<std::filesystem::path> extract_frames(const std::filesystem::path& v
 std::vector<std::filesystem::path> extract_frames(const OpenedMedia& video, float fps, std::uint32_t max_frames,
                                                   const std::filesystem::path& out_dir);
 
-// Writes the audio as raw mono 16 kHz little-endian 32-bit floats to `out_file`.
-void decode_audio(const std::filesystem::path& audio, const std::filesystem::path& out_file);
-void decode_audio(const OpenedMedia& audio, const std::filesystem::path& out_file);
+// Writes the audio as raw mono 16 kHz little-endian 32-bit floats to `out_file`; with
+// `first_seconds`, only that much from the start ("-t" after the input).
+void decode_audio(const std::filesystem::path& audio, const std::filesystem::path& out_file,
+                  std::optional<float> first_seconds = std::nullopt);
+void decode_audio(const OpenedMedia& audio, const std::filesystem::path& out_file,
+                  std::optional<float> first_seconds = std::nullopt);
 
 // The PNG frames among a folder's entries (extension exactly "png"), sorted by path. Entries
 // that cannot be read are passed over; a folder that cannot be listed is Io.

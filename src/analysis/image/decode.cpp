@@ -207,6 +207,24 @@ std::optional<RgbImage> decode_jpeg_rgb(std::span<const std::uint8_t> bytes, Ima
     }
 }
 
+ReducedImage decode_image_for_target(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                                     const TargetSize& target) {
+    if (sniff_image_format(bytes) != ImageFormat::Jpeg) {
+        ReducedImage r;
+        r.picture = decode_image(bytes, limits);
+        r.stored_width = r.picture.width;
+        r.stored_height = r.picture.height;
+        return r;
+    }
+    Budget budget(limits);
+    JpegReduction reduction{&target};
+    ReducedImage r;
+    r.picture = decode_jpeg(bytes, budget, false, &reduction);
+    r.stored_width = reduction.stored_width;
+    r.stored_height = reduction.stored_height;
+    return r;
+}
+
 std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path) {
     // Non-blocking open so a FIFO cannot stall us; only regular files are read.
     const platform::OpenedFile f = platform::open_regular_nonblocking(path);

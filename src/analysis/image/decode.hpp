@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -91,6 +92,19 @@ public:
 // AnalysisFailed when the wait for the shared memory lasts too long.
 RgbImage decode_image(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {},
                       ImageMemoryLease* lease = nullptr);
+
+// A picture that is only resized to a small target: target(stored width, stored height) gives
+// the size it will be resized to. A JPEG is decoded by libjpeg at the smallest of its n/8
+// scales whose sides are both at least twice the target's (whole when no smaller one is);
+// other formats are decoded whole. The limits apply to the stored size, as in decode_image.
+using TargetSize = std::function<std::pair<std::uint32_t, std::uint32_t>(std::uint32_t, std::uint32_t)>;
+struct ReducedImage {
+    RgbImage picture;
+    std::uint32_t stored_width = 0;
+    std::uint32_t stored_height = 0;
+};
+ReducedImage decode_image_for_target(std::span<const std::uint8_t> bytes, const DecodeLimits& limits,
+                                     const TargetSize& target);
 
 // The dedicated JPEG path: three-component and 8-bit grey JPEGs only (nothing for CMYK,
 // other precisions or broken data). Never throws, except for the wait of a lease as above.

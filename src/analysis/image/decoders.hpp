@@ -44,8 +44,16 @@ RgbImage make_rgb(std::uint32_t width, std::uint32_t height);
 // Float samples to 8 bits, by the rule in decode.hpp.
 std::uint8_t scale_float(float v);
 
-// jpeg_ok_grey_rgb_only: the dedicated path (RGB and 8-bit grey); otherwise CMYK too.
-RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only);
+// The reduced decode of decode_image_for_target: the target in, the stored size out.
+struct JpegReduction {
+    const TargetSize* target = nullptr;
+    std::uint32_t stored_width = 0;
+    std::uint32_t stored_height = 0;
+};
+
+// rgb_and_grey_only: the dedicated path (RGB and 8-bit grey); otherwise CMYK too.
+RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only,
+                     JpegReduction* reduction = nullptr);
 RgbImage decode_png(std::span<const std::uint8_t> bytes, Budget& budget);
 RgbImage decode_gif(std::span<const std::uint8_t> bytes, Budget& budget);
 RgbImage decode_webp(std::span<const std::uint8_t> bytes, Budget& budget);

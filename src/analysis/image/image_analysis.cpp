@@ -28,18 +28,10 @@ std::pair<std::uint32_t, std::uint32_t> clip_resize_size(std::uint32_t width, st
 
 std::vector<float> preprocess_clip_crop(const RgbImage& picture) {
     const auto [w, h] = clip_resize_size(picture.width, picture.height);
-    const RgbImage resized = resize_rgb_bicubic(picture, w, h);
     const std::uint32_t left = std::min((w - kClipCrop) / 2, w), top = std::min((h - kClipCrop) / 2, h);
     const std::uint32_t cw = std::min(kClipCrop, w - left), ch = std::min(kClipCrop, h - top);
-    RgbImage crop;
-    crop.width = cw;
-    crop.height = ch;
-    crop.pixels.resize(static_cast<std::size_t>(cw) * ch * 3);
-    for (std::uint32_t y = 0; y < ch; ++y) {
-        const std::uint8_t* src = resized.pixels.data() + (static_cast<std::size_t>(top + y) * w + left) * 3;
-        std::copy(src, src + static_cast<std::size_t>(cw) * 3, crop.pixels.data() + static_cast<std::size_t>(y) * cw * 3);
-    }
-    return to_nchw_tensor(crop, kClipMean, kClipStd);
+    // Only the crop is resized: the same bytes as cutting it from the whole resized picture.
+    return to_nchw_tensor(resize_rgb_bicubic_crop(picture, w, h, left, top, cw, ch), kClipMean, kClipStd);
 }
 
 std::vector<float> to_nchw_tensor(const RgbImage& picture, const ChannelConstants& mean, const ChannelConstants& std) {

@@ -57,7 +57,8 @@ struct JpegDecode {
 };
 
 // Everything that may longjmp happens here. Returns false with d.err.message or d.refusal set.
-bool run_decode(JpegDecode& d, std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only) {
+bool run_decode(JpegDecode& d, std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only,
+                JpegReduction* reduction) {
     if (setjmp(d.err.jump)) return false;
     jpeg_create_decompress(&d.cinfo);
     d.cinfo.progress = &d.progress;
@@ -90,9 +91,27 @@ bool run_decode(JpegDecode& d, std::span<const std::uint8_t> bytes, Budget& budg
     }
     d.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(budget.remaining(), 0x7fffffff));
 
+    // The smallest n/8 scale at which both sides are at least twice the target's.
+    std::uint32_t want_w = d.cinfo.image_width, want_h = d.cinfo.image_height;
+    if (reduction) {
+        reduction->stored_width = d.cinfo.image_width;
+        reduction->stored_height = d.cinfo.image_height;
+        const auto [tw, th] = (*reduction->target)(d.cinfo.image_width, d.cinfo.image_height);
+        for (unsigned num = 1; num <= 8; ++num) {
+            d.cinfo.scale_num = num;
+            d.cinfo.scale_denom = 8;
+            jpeg_calc_output_dimensions(&d.cinfo);
+            if (static_cast<std::uint64_t>(d.cinfo.output_width) >= 2ull * tw &&
+                static_cast<std::uint64_t>(d.cinfo.output_height) >= 2ull * th)
+                break;
+        }
+        want_w = d.cinfo.output_width;
+        want_h = d.cinfo.output_height;
+    }
+
     jpeg_start_decompress(&d.cinfo);
     const std::uint32_t w = d.cinfo.output_width, h = d.cinfo.output_height;
-    if (w != d.cinfo.image_width || h != d.cinfo.image_height || d.cinfo.output_components != (comps == 3 ? 3 : comps)) {
+    if (w != want_w || h != want_h || d.cinfo.output_components != (comps == 3 ? 3 : comps)) {
         d.refusal = "unexpected JPEG output layout";
         return false;
     }
@@ -127,14 +146,15 @@ bool run_decode(JpegDecode& d, std::span<const std::uint8_t> bytes, Budget& budg
 
 }  // namespace
 
-RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only) {
+RgbImage decode_jpeg(std::span<const std::uint8_t> bytes, Budget& budget, bool rgb_and_grey_only,
+                     JpegReduction* reduction) {
     auto d = std::make_unique<JpegDecode>();
     d->cinfo.err = jpeg_std_error(&d->err.pub);
     d->err.pub.error_exit = on_error_exit;
     d->err.pub.output_message = on_output_message;
     d->err.pub.emit_message = on_emit_message;
     d->progress.progress_monitor = on_progress;
-    const bool ok = run_decode(*d, bytes, budget, rgb_and_grey_only);
+    const bool ok = run_decode(*d, bytes, budget, rgb_and_grey_only, reduction);
     jpeg_destroy_decompress(&d->cinfo);
     if (!ok) fail(d->refusal.empty() ? std::string(d->err.message) : d->refusal);
     return std::move(d->out);

@@ -27,4 +27,14 @@ std::vector<AxisWeights> bicubic_weights(std::uint32_t n_in, std::uint32_t n_out
 // exceed the decoding memory limit.
 RgbImage resize_rgb_bicubic(const RgbImage& src, std::uint32_t width, std::uint32_t height);
 
+// The part [left, left + crop_width) x [top, top + crop_height) of resize_rgb_bicubic(src,
+// width, height), byte for byte, without making the rest. The same errors, and Internal for a
+// crop that does not lie within width x height.
+RgbImage resize_rgb_bicubic_crop(const RgbImage& src, std::uint32_t width, std::uint32_t height, std::uint32_t left,
+                                 std::uint32_t top, std::uint32_t crop_width, std::uint32_t crop_height);
+
+// Where the processor has them, both passes use vector instructions with the same integer
+// arithmetic; tests turn them off to check the plain loops against the same expectations.
+void set_resize_vector_kernels(bool enabled);
+
 }  // namespace kestrin

@@ -97,6 +97,14 @@ std::optional<std::string> Statement::column_text(int col) const {
     return column_as_text(col);
 }
 
+std::optional<std::string_view> Statement::column_text_view(int col) const {
+    if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) return std::nullopt;
+    const auto* p = sqlite3_column_text(stmt_, col);
+    const int n = sqlite3_column_bytes(stmt_, col);
+    if (p == nullptr) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+}
+
 std::optional<std::string> Statement::column_as_text(int col) const {
     if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
     const auto* p = sqlite3_column_text(stmt_, col);
@@ -212,6 +220,7 @@ void migrate_schema(AuditDb& db) {
         "chain_hash TEXT NOT NULL)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_audit_timestamp ON audit_entries(timestamp DESC)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_audit_sha256 ON audit_entries(sha256)");
+    db.exec("CREATE INDEX IF NOT EXISTS idx_audit_file_path ON audit_entries(file_path)");
     db.exec("CREATE TABLE IF NOT EXISTS dismissed_cards (card_id TEXT PRIMARY KEY)");
     db.exec("CREATE TABLE IF NOT EXISTS app_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     if (!has_column(db, "SELECT 1 FROM pragma_table_info('audit_entries') WHERE name='analysis_json'"))

@@ -48,6 +48,8 @@ public:
     std::int64_t column_int64(int col) const;
     // The column as UTF-8 text; nullopt unless its storage type is TEXT.
     std::optional<std::string> column_text(int col) const;
+    // The same without a copy: valid until the statement steps again or is reset.
+    std::optional<std::string_view> column_text_view(int col) const;
     // Any non-NULL value as text (SQLite's conversion); nullopt for NULL.
     std::optional<std::string> column_as_text(int col) const;
 

@@ -159,16 +159,34 @@ AuditEntry insert_entry(AuditDb& db, const std::string& file_name, const std::st
 }
 
 std::optional<std::int64_t> verify_chain(AuditDb& db) {
-    Statement st = db.prepare(std::string("SELECT ") + kEntryColumns + " FROM audit_entries ORDER BY id ASC");
+    // The covered columns, and of the others only their storage types: a row is unreadable
+    // here exactly when entry_from_row cannot read it. The analysis JSON itself is not read.
+    Statement st = db.prepare(
+        "SELECT id, file_name, file_path, file_size, sha256, timestamp, prev_hash, chain_hash, "
+        "typeof(file_type), typeof(status), typeof(analysis_json) FROM audit_entries ORDER BY id ASC");
+    ChainHasher hasher;
     bool first = true;
     std::string prev_chain;
     while (st.step()) {  // a failure part-way propagates as a Database error
         const std::int64_t id = st.column_int64(0);
-        auto e = entry_from_row(st);
-        if (!e) return id;
-        if (compute_chain_hash(*e) != e->chain_hash) return id;
-        if (first ? e->prev_hash.has_value() : (!e->prev_hash || *e->prev_hash != prev_chain)) return id;
-        prev_chain = e->chain_hash;
+        if (!st.is_integer(0) || !st.is_integer(3)) return id;
+        const auto name = st.column_text_view(1), path = st.column_text_view(2), sha = st.column_text_view(4),
+                   ts = st.column_text_view(5), chain = st.column_text_view(7);
+        if (!name || !path || !sha || !ts || !chain) return id;
+        std::optional<std::string_view> prev;
+        if (!st.is_null(6)) {
+            prev = st.column_text_view(6);
+            if (!prev) return id;
+        }
+        const auto type = st.column_text_view(8), status = st.column_text_view(9), analysis = st.column_text_view(10);
+        if (type != "text" || status != "text" || (analysis != "text" && analysis != "null")) return id;
+        // A timestamp that does not parse reads as the current time, which no stored hash covers.
+        const auto when = parse_rfc3339(*ts);
+        if (!when) return id;
+        const ChainFields fields{id, *name, *path, st.column_int64(3), *sha, nanos_since_epoch_or_zero(*when), prev};
+        if (!hasher.matches(fields, *chain)) return id;
+        if (first ? prev.has_value() : (!prev || *prev != prev_chain)) return id;
+        prev_chain.assign(*chain);
         first = false;
     }
     return std::nullopt;
@@ -200,8 +218,9 @@ AuditEntry get_entry(AuditDb& db, std::int64_t id) {
     }
 }
 
-std::vector<AuditEntry> entries_in_range(AuditDb& db, std::int64_t from_unix, std::int64_t to_unix,
-                                         const std::optional<std::string>& file_type) {
+void for_each_entry_in_range(AuditDb& db, std::int64_t from_unix, std::int64_t to_unix,
+                             const std::optional<std::string>& file_type,
+                             const std::function<void(const AuditEntry&)>& visit) {
     auto from = instant_from_unix(from_unix);
     if (!from) throw AppError::internal("invalid from_unix timestamp");
     auto to = instant_from_unix(to_unix);
@@ -212,7 +231,16 @@ std::vector<AuditEntry> entries_in_range(AuditDb& db, std::int64_t from_unix, st
     Statement st = db.prepare(sql);
     st.bind(1, format_rfc3339(*from, false)).bind(2, format_rfc3339(*to, false));
     if (file_type) st.bind(3, *file_type);
-    return read_entries(st);
+    while (st.step()) {  // as read_entries: unreadable rows left out, stepping failures thrown
+        if (auto e = entry_from_row(st)) visit(*e);
+    }
+}
+
+std::vector<AuditEntry> entries_in_range(AuditDb& db, std::int64_t from_unix, std::int64_t to_unix,
+                                         const std::optional<std::string>& file_type) {
+    std::vector<AuditEntry> out;
+    for_each_entry_in_range(db, from_unix, to_unix, file_type, [&](const AuditEntry& e) { out.push_back(e); });
+    return out;
 }
 
 bool count_stamps_for_entry(AuditDb& db, std::int64_t entry_id) {

@@ -3,6 +3,7 @@
 // Every function expects the caller to hold the database lock.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ AuditEntry get_entry(AuditDb& db, std::int64_t id);
 // stepping is a Database error.
 std::vector<AuditEntry> entries_in_range(AuditDb& db, std::int64_t from_unix, std::int64_t to_unix,
                                          const std::optional<std::string>& file_type);
+// The same entries given one at a time to `visit`, none of them held after its call.
+void for_each_entry_in_range(AuditDb& db, std::int64_t from_unix, std::int64_t to_unix,
+                             const std::optional<std::string>& file_type,
+                             const std::function<void(const AuditEntry&)>& visit);
 bool count_stamps_for_entry(AuditDb& db, std::int64_t entry_id);
 void save_analysis(AuditDb& db, std::int64_t entry_id, const AnalysisResult& result);
 void save_analysis_if_missing(AuditDb& db, std::int64_t entry_id, const AnalysisResult& result);

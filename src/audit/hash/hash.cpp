@@ -35,15 +35,6 @@ std::string finish_hex(EVP_MD_CTX* ctx) {
     return hex_encode(md, len);
 }
 
-void put_i64_le(EVP_MD_CTX* ctx, std::int64_t v) {
-    unsigned char b[8];
-    auto u = static_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
-    EVP_DigestUpdate(ctx, b, 8);
-}
-
-void put_text(EVP_MD_CTX* ctx, const std::string& s) { EVP_DigestUpdate(ctx, s.data(), s.size()); }
-
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
@@ -51,6 +42,23 @@ std::string sha256_hex(std::string_view bytes) {
     unsigned int len = 0;
     EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
     return hex_encode(md, len);
+}
+
+Sha256Stream::Sha256Stream() : ctx_(new_sha256().release()) {}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256Stream::update(std::string_view bytes) {
+    if (EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()) != 1) throw AppError::internal("sha256 update");
+}
+
+std::array<unsigned char, 32> Sha256Stream::digest() const {
+    MdCtx copy(EVP_MD_CTX_new());
+    std::array<unsigned char, 32> out{};
+    unsigned int len = 0;
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx_) != 1 || EVP_DigestFinal_ex(copy.get(), out.data(), &len) != 1)
+        throw AppError::internal("sha256 final");
+    return out;
 }
 
 std::string hash_file(const std::filesystem::path& path) {
@@ -83,15 +91,68 @@ std::string hash_open_file(int fd) {
 }
 
 std::string compute_chain_hash(const AuditEntry& e) {
-    auto ctx = new_sha256();
-    put_i64_le(ctx.get(), e.id);
-    put_text(ctx.get(), e.file_name);
-    put_text(ctx.get(), e.file_path);
-    put_i64_le(ctx.get(), e.file_size);
-    put_text(ctx.get(), e.sha256);
-    put_i64_le(ctx.get(), nanos_since_epoch_or_zero(e.timestamp));
-    if (e.prev_hash) put_text(ctx.get(), *e.prev_hash);
-    return finish_hex(ctx.get());
+    ChainFields f;
+    f.id = e.id;
+    f.file_name = e.file_name;
+    f.file_path = e.file_path;
+    f.file_size = e.file_size;
+    f.sha256 = e.sha256;
+    f.timestamp_nanos = nanos_since_epoch_or_zero(e.timestamp);
+    if (e.prev_hash) f.prev_hash = *e.prev_hash;
+    return ChainHasher().hex(f);
+}
+
+ChainHasher::ChainHasher() : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), ctx_(EVP_MD_CTX_new()) {
+    if (md_ == nullptr || ctx_ == nullptr) {
+        EVP_MD_free(md_);
+        EVP_MD_CTX_free(ctx_);
+        throw AppError::internal("sha256 init");
+    }
+}
+
+ChainHasher::~ChainHasher() {
+    EVP_MD_CTX_free(ctx_);
+    EVP_MD_free(md_);
+}
+
+namespace {
+
+void append_i64_le(std::string& out, std::int64_t v) {
+    const auto u = static_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(u >> (8 * i)));
+}
+
+}  // namespace
+
+void ChainHasher::digest(const ChainFields& f, unsigned char out[32]) {
+    bytes_.clear();
+    append_i64_le(bytes_, f.id);
+    bytes_.append(f.file_name);
+    bytes_.append(f.file_path);
+    append_i64_le(bytes_, f.file_size);
+    bytes_.append(f.sha256);
+    append_i64_le(bytes_, f.timestamp_nanos);
+    if (f.prev_hash) bytes_.append(*f.prev_hash);
+    unsigned int len = 0;
+    if (EVP_DigestInit_ex2(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, bytes_.data(), bytes_.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx_, out, &len) != 1)
+        throw AppError::internal("sha256");
+}
+
+std::string ChainHasher::hex(const ChainFields& f) {
+    unsigned char md[32];
+    digest(f, md);
+    return hex_encode(md, sizeof md);
+}
+
+bool ChainHasher::matches(const ChainFields& f, std::string_view stored) {
+    if (stored.size() != 64) return false;
+    unsigned char md[32];
+    digest(f, md);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < 32; ++i)
+        if (stored[2 * i] != kDigits[md[i] >> 4] || stored[2 * i + 1] != kDigits[md[i] & 15]) return false;
+    return true;
 }
 
 FileType file_type_from_extension(std::string_view extension) {

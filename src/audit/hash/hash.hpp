@@ -1,11 +1,15 @@
 #pragma once
 // Fingerprints: SHA-256 of bytes and of files, the chain hash, and classifying files by name.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct evp_md_ctx_st;
+struct evp_md_st;
 
 namespace kestrin {
 
@@ -13,6 +17,21 @@ struct AuditEntry;
 enum class FileType;
 
 std::string sha256_hex(std::string_view bytes);
+
+// SHA-256 of bytes given piece by piece.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+    void update(std::string_view bytes);
+    // The digest of everything given so far.
+    std::array<unsigned char, 32> digest() const;
+
+private:
+    evp_md_ctx_st* ctx_;
+};
 
 // Streamed SHA-256 of a regular file (links followed) in 64 KiB reads, as 64 lower-case hex
 // digits. Anything but a regular file is FileNotFound with the path's text; read errors are Io.
@@ -23,6 +42,36 @@ std::string hash_open_file(int fd);
 
 // SHA-256 over id, name, path, size, fingerprint text, timestamp nanoseconds and previous hash.
 std::string compute_chain_hash(const AuditEntry& entry);
+
+// The fields the chain hash covers, as compute_chain_hash reads them from an entry.
+struct ChainFields {
+    std::int64_t id = 0;
+    std::string_view file_name;
+    std::string_view file_path;
+    std::int64_t file_size = 0;
+    std::string_view sha256;
+    std::int64_t timestamp_nanos = 0;
+    std::optional<std::string_view> prev_hash;
+};
+
+// Chain hashes of many rows in turn with one digest context.
+class ChainHasher {
+public:
+    ChainHasher();
+    ~ChainHasher();
+    ChainHasher(const ChainHasher&) = delete;
+    ChainHasher& operator=(const ChainHasher&) = delete;
+
+    std::string hex(const ChainFields& fields);
+    // Whether `stored` is exactly the hash as hex() writes it (lower-case, same length).
+    bool matches(const ChainFields& fields, std::string_view stored);
+
+private:
+    void digest(const ChainFields& fields, unsigned char out[32]);
+    evp_md_st* md_;  // fetched once: a fetch on every row would cost more than the hash
+    evp_md_ctx_st* ctx_;
+    std::string bytes_;  // one row's covered bytes, hashed in one update
+};
 
 FileType file_type_from_extension(std::string_view extension);
 

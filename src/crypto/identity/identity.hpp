@@ -53,12 +53,17 @@ NewIdentity create_identity(AuditDb& db);
 // Ed25519 over SHA-256(message); KeyOperation for a malformed key.
 std::string sign_message(std::string_view secret_key_hex, std::span<const unsigned char> message);
 std::string sign_message(std::string_view secret_key_hex, std::string_view message);
+// The same from the SHA-256 digest of a message that is no longer held.
+using Sha256Digest = std::array<unsigned char, 32>;
+std::string sign_message_digest(std::string_view secret_key_hex, const Sha256Digest& digest);
 
 // KeyOperation for malformed hex, wrong lengths and a key that is not a curve point; false
 // for every signature that does not check.
 bool verify_signature(std::string_view public_key_hex, std::span<const unsigned char> message,
                       std::string_view signature_hex);
 bool verify_signature(std::string_view public_key_hex, std::string_view message, std::string_view signature_hex);
+bool verify_signature_of_digest(std::string_view public_key_hex, const Sha256Digest& digest,
+                                std::string_view signature_hex);
 
 // The public key of a 32-byte secret key.
 std::array<unsigned char, 32> ed25519_public_key(const unsigned char* secret_key);

@@ -87,19 +87,23 @@ std::array<unsigned char, 32> ed25519_public_key(const unsigned char* secret_key
 }
 
 std::string sign_message(std::string_view secret_key_hex, std::span<const unsigned char> message) {
+    Sha256Digest digest;
+    sha256(message, digest.data());
+    return sign_message_digest(secret_key_hex, digest);
+}
+
+std::string sign_message_digest(std::string_view secret_key_hex, const Sha256Digest& digest) {
     SecretBytes sk;
     std::string error;
     if (!hex_decode_secret(secret_key_hex, sk, error)) throw IdentityError::key_operation("invalid secret key hex");
     if (sk.size() != 32) throw IdentityError::key_operation("secret key must be 32 bytes");
     Pkey key = signing_key(sk.data());
     sk.wipe();
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    sha256(message, digest);
     MdCtx md(EVP_MD_CTX_new());
     unsigned char sig[64];
     std::size_t sig_len = sizeof sig;
     if (!md || EVP_DigestSignInit(md.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(md.get(), sig, &sig_len, digest, sizeof digest) != 1 || sig_len != sizeof sig)
+        EVP_DigestSign(md.get(), sig, &sig_len, digest.data(), digest.size()) != 1 || sig_len != sizeof sig)
         throw IdentityError::key_operation("signing failed");
     // The key copies inside OpenSSL are cleared when the context and the key are freed.
     return hex_encode(sig, sizeof sig);
@@ -111,6 +115,13 @@ std::string sign_message(std::string_view secret_key_hex, std::string_view messa
 
 bool verify_signature(std::string_view public_key_hex, std::span<const unsigned char> message,
                       std::string_view signature_hex) {
+    Sha256Digest digest;
+    sha256(message, digest.data());
+    return verify_signature_of_digest(public_key_hex, digest, signature_hex);
+}
+
+bool verify_signature_of_digest(std::string_view public_key_hex, const Sha256Digest& digest,
+                                std::string_view signature_hex) {
     auto pk = hex_decode(public_key_hex);
     if (!pk.ok()) throw IdentityError::key_operation("invalid public key hex");
     if (pk.bytes.size() != 32) throw IdentityError::key_operation("public key must be 32 bytes");
@@ -121,11 +132,9 @@ bool verify_signature(std::string_view public_key_hex, std::span<const unsigned 
     if (sig.bytes.size() != 64) throw IdentityError::key_operation("signature must be 64 bytes");
     Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pk.bytes.data(), pk.bytes.size()));
     if (!key) return false;
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    sha256(message, digest);
     MdCtx md(EVP_MD_CTX_new());
     if (!md || EVP_DigestVerifyInit(md.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-    return EVP_DigestVerify(md.get(), sig.bytes.data(), sig.bytes.size(), digest, sizeof digest) == 1;
+    return EVP_DigestVerify(md.get(), sig.bytes.data(), sig.bytes.size(), digest.data(), digest.size()) == 1;
 }
 
 bool verify_signature(std::string_view public_key_hex, std::string_view message, std::string_view signature_hex) {

@@ -35,18 +35,22 @@ PreviewCacheKey file_facts(const std::string& path) {
 // Width, height and thumbnail of an image file; nothing when it is not a decodable image
 // within the preview limits.
 void add_picture(FilePreview& preview, const std::string& path) {
-    RgbImage picture;
+    const TargetSize thumbnail = [](std::uint32_t width, std::uint32_t height) {
+        return thumbnail_size(width, height, kThumbnailSide);
+    };
+    ReducedImage decoded;
     try {
         const auto bytes = read_image_file(path);
-        picture = decode_image(bytes, DecodeLimits{kPreviewMaxDecodedBytes, kPreviewMaxSide, kPreviewMaxSide});
+        decoded = decode_image_for_target(bytes, DecodeLimits{kPreviewMaxDecodedBytes, kPreviewMaxSide, kPreviewMaxSide},
+                                          thumbnail);
     } catch (const std::exception&) {
         return;
     }
-    preview.width = picture.width;
-    preview.height = picture.height;
-    const auto [w, h] = thumbnail_size(picture.width, picture.height, kThumbnailSide);
+    preview.width = decoded.stored_width;
+    preview.height = decoded.stored_height;
+    const auto [w, h] = thumbnail(decoded.stored_width, decoded.stored_height);
     try {
-        const RgbImage small = resize_rgb_bicubic(picture, w, h);
+        const RgbImage small = resize_rgb_bicubic(decoded.picture, w, h);
         if (auto png = encode_png_rgb(small.pixels, small.width, small.height)) preview.thumbnail = png_data_url(*png);
     } catch (const std::exception&) {
     }

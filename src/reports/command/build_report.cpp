@@ -26,6 +26,12 @@ public:
             return sign_message(secret.view(), bytes);
         });
     }
+    std::string sign_digest(const Sha256Digest& digest) {
+        return core_error_reply([&] {
+            const SecretString secret = load_secret_key_hex(db_);
+            return sign_message_digest(secret.view(), digest);
+        });
+    }
 
 private:
     AuditDb& db_;
@@ -61,22 +67,26 @@ std::string build_pdf_report(AuditDb& db, const ReportScope& scope, std::string_
     StoredIdentity identity(db);
     const std::string public_key = identity.public_key_hex();
     const std::string signer = report_signer_display_name(db, public_key);
+    const DigestSigner sign = [&identity](const Sha256Digest& digest) { return identity.sign_digest(digest); };
 
     if (const auto* single = std::get_if<SingleEntryScope>(&scope)) {
         const AuditEntry entry = get_entry(db, single->entry_id);
         const std::vector<Attestation> attestations = complete_attestations_for_entry(db, single->entry_id);
-        const SignedReport report =
-            render_signed_entry_report(entry, attestations, signer, language, public_key, identity);
-        return save_report_pdf(report.bytes, "entry", single->entry_id);
+        return save_report_pdf_as("entry", single->entry_id, [&](pdf::ByteSink& out) {
+            write_signed_entry_report(out, entry, attestations, signer, language, public_key, sign);
+        });
     }
 
     const auto& range = std::get<RangeScope>(scope);
     std::optional<std::string> filter;
     if (range.type_filter) filter = file_type_name(*range.type_filter);
-    const std::vector<AuditEntry> entries = entries_in_range(db, range.from_unix, range.to_unix, filter);
     const std::string scope_line = report_scope_line(language, range);
-    const SignedReport report = render_signed_range_report(entries, public_key, signer, scope_line, language, identity);
-    return save_report_pdf(report.bytes, "range", unix_seconds_now());
+    const RangeEntries entries = [&](const EntryVisitor& visit) {
+        for_each_entry_in_range(db, range.from_unix, range.to_unix, filter, visit);
+    };
+    return save_report_pdf_as("range", unix_seconds_now(), [&](pdf::ByteSink& out) {
+        write_signed_range_report(out, entries, public_key, signer, scope_line, language, sign);
+    });
 }
 
 }  // namespace kestrin::reports

@@ -61,7 +61,10 @@ void PageBuilder::start_page() {
 }
 
 void PageBuilder::break_page() {
-    finished_.push_back(std::move(current_));
+    if (ctx_.pages_to_document)
+        ctx_.doc->add_page(current_);
+    else
+        finished_.push_back(std::move(current_));
     start_page();
 }
 

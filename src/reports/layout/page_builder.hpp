@@ -56,7 +56,8 @@ public:
     float value_x() const;
 
     pdf::PageOps& current() { return current_; }
-    // Moves the current page to the finished ones and gives them all.
+    // Moves the current page to the finished ones and gives those still kept (with
+    // ctx.pages_to_document only the current one: the others are in the document).
     std::vector<pdf::PageOps> take_pages();
 
 private:

@@ -131,58 +131,19 @@ ReportPages layout_entry_report(const ReportContext& ctx, const AuditEntry& entr
 ReportPages layout_range_report(const ReportContext& ctx, const std::vector<AuditEntry>& entries,
                                 std::string_view public_key_hex, std::string_view signer_display_name,
                                 std::string_view scope_line, const std::optional<ReportSignature>& signature) {
-    PageBuilder pb(ctx);
+    const RangeEntries all = [&entries](const EntryVisitor& visit) {
+        for (const auto& e : entries) visit(e);
+    };
+    return layout_range_report(ctx, all, public_key_hex, signer_display_name, scope_line, signature);
+}
+
+ReportPages layout_range_report(const ReportContext& ctx, const RangeEntries& entries, std::string_view public_key_hex,
+                                std::string_view signer_display_name, std::string_view scope_line,
+                                const std::optional<ReportSignature>& signature) {
     const std::string_view lang = ctx.language;
-    pb.page_bands(pb.t("title_range"), signer_display_name);
-    pb.cursor -= 5;
-
-    std::size_t by_type[7] = {};
-    std::size_t by_verdict[6] = {};
-    std::size_t not_analyzed = 0, not_applicable = 0;
-    for (const auto& e : entries) {
-        ++by_type[static_cast<int>(e.file_type)];
-        if (e.analysis)
-            ++by_verdict[static_cast<int>(e.analysis->verdict)];
-        else if (e.file_type == FileType::Image || e.file_type == FileType::Audio ||
-                 e.file_type == FileType::Video || e.file_type == FileType::Other)
-            ++not_analyzed;
-        else
-            ++not_applicable;
-    }
-    auto count = [](std::size_t n) { return std::to_string(n); };
-
-    pb.label_row(pb.t("l_scope"), scope_line);
-    pb.label_row(pb.t("l_total"), count(entries.size()));
-    pb.cursor -= 3;
-    pb.rule(pb.cursor);
-    pb.cursor -= 3;
-
-    pb.section_heading(pb.t("sec_by_media"));
-    pb.label_row(pb.t("l_images"), count(by_type[static_cast<int>(FileType::Image)]));
-    pb.label_row(pb.t("l_audio"), count(by_type[static_cast<int>(FileType::Audio)]));
-    pb.label_row(pb.t("l_video"), count(by_type[static_cast<int>(FileType::Video)]));
-    pb.label_row(pb.t("l_assessments"), count(by_type[static_cast<int>(FileType::Assessment)]));
-    pb.label_row(pb.t("l_stamps"), count(by_type[static_cast<int>(FileType::Stamp)]));
-    pb.label_row(pb.t("l_attestations"), count(by_type[static_cast<int>(FileType::Attestation)]));
-    if (by_type[static_cast<int>(FileType::Other)] > 0)
-        pb.label_row(pb.t("l_other"), count(by_type[static_cast<int>(FileType::Other)]));
-
-    pb.section_heading(pb.t("sec_by_verdict"));
-    for (Verdict v : {Verdict::LikelyAi, Verdict::LeansAi, Verdict::Inconclusive, Verdict::LeansAuthentic,
-                      Verdict::LikelyAuthentic, Verdict::PartialAi})
-        pb.label_row(report_result_row_label(lang, v), count(by_verdict[static_cast<int>(v)]));
-    pb.label_row(pb.t("l_not_analyzed"), count(not_analyzed));
-    pb.label_row(pb.t("l_not_applicable"), count(not_applicable));
-    pb.cursor -= 1;
-    wrapped(pb, pb.t("n_not_applicable"), 8.5f, 4.25f);
-    pb.cursor -= 3;
-    pb.rule(pb.cursor);
-    pb.cursor -= 3;
-
-    pb.section_heading(pb.t("sec_creator"));
-    pb.mono_label_row(pb.t("l_pubkey"), shorten_hash(public_key_hex));
-
-    pb.break_page();
+    // The table is laid out (and, with ctx.pages_to_document, written) while the totals are
+    // counted; the first pages, which show the totals, are made last and put in front.
+    PageBuilder pb(ctx);
     pb.text(20, pb.cursor, pb.t("sec_entries"), ctx.semibold, 11.5f, colours::teal);
     pb.cursor -= 6.5f;
     pb.rule(pb.cursor);
@@ -196,7 +157,20 @@ ReportPages layout_range_report(const ReportContext& ctx, const std::vector<Audi
     pb.rule(pb.cursor);
     pb.cursor -= 3;
 
-    for (const auto& e : entries) {
+    std::size_t by_type[7] = {};
+    std::size_t by_verdict[6] = {};
+    std::size_t not_analyzed = 0, not_applicable = 0, total = 0;
+    entries([&](const AuditEntry& e) {
+        ++total;
+        ++by_type[static_cast<int>(e.file_type)];
+        if (e.analysis)
+            ++by_verdict[static_cast<int>(e.analysis->verdict)];
+        else if (e.file_type == FileType::Image || e.file_type == FileType::Audio ||
+                 e.file_type == FileType::Video || e.file_type == FileType::Other)
+            ++not_analyzed;
+        else
+            ++not_applicable;
+
         pb.needs(5.5f);
         pb.text(20, pb.cursor, format_utc(e.timestamp.seconds, "%m-%d %H:%M"), ctx.regular, 8, colours::text);
         pb.text(50, pb.cursor, shorten_chars(e.file_name, 22), ctx.regular, 8, colours::text);
@@ -205,8 +179,55 @@ ReportPages layout_range_report(const ReportContext& ctx, const std::vector<Audi
                 8, colours::text);
         pb.text(155, pb.cursor, std::string_view(e.sha256).substr(0, 16), ctx.mono, 7.5f, colours::text);
         pb.cursor -= 5;
+    });
+    ReportPages out = finish_pages(pb, signature);
+
+    ReportContext kept = ctx;
+    kept.pages_to_document = false;
+    PageBuilder front(kept);
+    front.page_bands(front.t("title_range"), signer_display_name);
+    front.cursor -= 5;
+    auto count = [](std::size_t n) { return std::to_string(n); };
+
+    front.label_row(front.t("l_scope"), scope_line);
+    front.label_row(front.t("l_total"), count(total));
+    front.cursor -= 3;
+    front.rule(front.cursor);
+    front.cursor -= 3;
+
+    front.section_heading(front.t("sec_by_media"));
+    front.label_row(front.t("l_images"), count(by_type[static_cast<int>(FileType::Image)]));
+    front.label_row(front.t("l_audio"), count(by_type[static_cast<int>(FileType::Audio)]));
+    front.label_row(front.t("l_video"), count(by_type[static_cast<int>(FileType::Video)]));
+    front.label_row(front.t("l_assessments"), count(by_type[static_cast<int>(FileType::Assessment)]));
+    front.label_row(front.t("l_stamps"), count(by_type[static_cast<int>(FileType::Stamp)]));
+    front.label_row(front.t("l_attestations"), count(by_type[static_cast<int>(FileType::Attestation)]));
+    if (by_type[static_cast<int>(FileType::Other)] > 0)
+        front.label_row(front.t("l_other"), count(by_type[static_cast<int>(FileType::Other)]));
+
+    front.section_heading(front.t("sec_by_verdict"));
+    for (Verdict v : {Verdict::LikelyAi, Verdict::LeansAi, Verdict::Inconclusive, Verdict::LeansAuthentic,
+                      Verdict::LikelyAuthentic, Verdict::PartialAi})
+        front.label_row(report_result_row_label(lang, v), count(by_verdict[static_cast<int>(v)]));
+    front.label_row(front.t("l_not_analyzed"), count(not_analyzed));
+    front.label_row(front.t("l_not_applicable"), count(not_applicable));
+    front.cursor -= 1;
+    wrapped(front, front.t("n_not_applicable"), 8.5f, 4.25f);
+    front.cursor -= 3;
+    front.rule(front.cursor);
+    front.cursor -= 3;
+
+    front.section_heading(front.t("sec_creator"));
+    front.mono_label_row(front.t("l_pubkey"), shorten_hash(public_key_hex));
+
+    std::vector<pdf::PageOps> first_pages = front.take_pages();
+    if (ctx.pages_to_document) {
+        for (std::size_t i = 0; i < first_pages.size(); ++i) ctx.doc->add_page(first_pages[i], i);
+    } else {
+        out.pages.insert(out.pages.begin(), std::make_move_iterator(first_pages.begin()),
+                         std::make_move_iterator(first_pages.end()));
     }
-    return finish_pages(pb, signature);
+    return out;
 }
 
 }  // namespace kestrin::reports

@@ -3,6 +3,7 @@
 // of entries with totals and a table.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ ReportPages layout_entry_report(const ReportContext& ctx, const AuditEntry& entr
                                 const std::vector<Attestation>& attestations,
                                 std::string_view signer_display_name, const std::optional<ReportSignature>& signature);
 
+// The entries of a range report: a call visits them all, in order. The layout reads them once,
+// counting the totals while it lays out the table, so that it never holds them.
+using EntryVisitor = std::function<void(const AuditEntry&)>;
+using RangeEntries = std::function<void(const EntryVisitor&)>;
+
+ReportPages layout_range_report(const ReportContext& ctx, const RangeEntries& entries, std::string_view public_key_hex,
+                                std::string_view signer_display_name, std::string_view scope_line,
+                                const std::optional<ReportSignature>& signature);
 ReportPages layout_range_report(const ReportContext& ctx, const std::vector<AuditEntry>& entries,
                                 std::string_view public_key_hex, std::string_view signer_display_name,
                                 std::string_view scope_line, const std::optional<ReportSignature>& signature);

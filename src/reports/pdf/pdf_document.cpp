@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "audit/hash/hash.hpp"
 #include "lib/time.hpp"
@@ -71,61 +72,76 @@ std::string text_string(std::string_view utf8) {
     return out;
 }
 
-// Builds the bytes of a file revision: objects with their offsets, then the xref table.
+// Writes the bytes of a file revision to a sink: objects with their offsets, then the xref table.
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
-    void begin_object(int n) {
-        offsets_[n] = out_.size();
-        out_ += std::to_string(n) + " 0 obj\n";
+    // `at`: the offset in the file of the first byte written here.
+    Writer(ByteSink& out, std::size_t at) : out_(out), pos_(at) {}
+    std::size_t position() const { return pos_; }
+    void put(std::string_view s) {
+        out_.write(s);
+        pos_ += s.size();
     }
     void object(int n, const std::string& body) {
         begin_object(n);
-        out_ += body;
-        out_ += "\nendobj\n";
+        put(body);
+        put("\nendobj\n");
     }
     void stream(int n, const std::string& dict_entries, const std::string& data) {
         begin_object(n);
-        out_ += "<< " + dict_entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n";
-        out_ += data;
-        out_ += "\nendstream\nendobj\n";
+        put("<< " + dict_entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n");
+        put(data);
+        put("\nendstream\nendobj\n");
     }
     // Writes the xref table over every object written so far; gives its offset.
     std::size_t xref(bool with_free_head) {
-        const std::size_t at = out_.size();
-        out_ += "xref\n";
+        const std::size_t at = pos_;
+        std::string out = "xref\n";
         if (with_free_head) {
             // A full table: 0 .. last, all present.
-            out_ += "0 " + std::to_string(offsets_.rbegin()->first + 1) + "\n";
-            out_ += "0000000000 65535 f \n";
+            out += "0 " + std::to_string(offsets_.rbegin()->first + 1) + "\n";
+            out += "0000000000 65535 f \n";
         }
         auto it = offsets_.begin();
         while (it != offsets_.end()) {
             auto run_end = it;
             int count = 0;
             while (run_end != offsets_.end() && run_end->first == it->first + count) ++run_end, ++count;
-            if (!with_free_head) out_ += std::to_string(it->first) + " " + std::to_string(count) + "\n";
+            if (!with_free_head) out += std::to_string(it->first) + " " + std::to_string(count) + "\n";
             for (; it != run_end; ++it) {
                 char line[24];
                 std::snprintf(line, sizeof line, "%010zu 00000 n \n", it->second);
-                out_ += line;
+                out += line;
             }
         }
+        put(out);
         return at;
     }
 
 private:
-    std::string& out_;
+    void begin_object(int n) {
+        offsets_[n] = pos_;
+        put(std::to_string(n) + " 0 obj\n");
+    }
+
+    ByteSink& out_;
+    std::size_t pos_;
     std::map<int, std::size_t> offsets_;
 };
 
+// Page contents, the bulk of a long report, are compressed for speed.
+constexpr int kPageContentLevel = 3;
+
+// Fixed object numbers; the pages follow from kFirstPageObject, two objects each.
+constexpr int kCatalogObject = 1, kPagesObject = 2, kInfoObject = 3, kResourcesObject = 4, kFirstPageObject = 5;
+
 }  // namespace
 
-std::string flate_compress(std::string_view bytes) {
+std::string flate_compress(std::string_view bytes, int level) {
     uLongf bound = compressBound(static_cast<uLong>(bytes.size()));
     std::string out(bound, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(bytes.data()),
-                  static_cast<uLong>(bytes.size()), 6) != Z_OK)
+                  static_cast<uLong>(bytes.size()), level) != Z_OK)
         throw std::runtime_error("deflate failed");
     out.resize(bound);
     return out;
@@ -139,10 +155,16 @@ struct Document::FontEntry {
     std::set<std::uint32_t> glyphs;                // used and reserved
     std::map<std::uint32_t, char32_t> to_unicode;  // first code point seen per glyph
     std::set<std::uint32_t> embedded;              // the glyphs of the last saved subset
+    std::vector<bool> seen;                        // glyphs already in `glyphs`, by id
+    // Where each code point set in this font is drawn from (see resolve).
+    std::unordered_map<char32_t, std::pair<FontId, std::uint32_t>> resolved;
 
     void use(std::uint32_t gid, char32_t cp) {
+        if (gid < seen.size() && seen[gid]) return;  // a later code point never replaces the first
         glyphs.insert(gid);
         if (gid != 0) to_unicode.emplace(gid, cp);
+        if (gid >= seen.size()) seen.resize(gid + 1);
+        seen[gid] = true;
     }
 };
 
@@ -150,6 +172,11 @@ struct Document::ImageEntry {
     std::uint32_t width = 0, height = 0;
     std::string rgb_flate;
     std::string alpha_flate;  // empty when the image is opaque
+};
+
+struct Document::Output {
+    explicit Output(ByteSink& out) : writer(out, 0) {}
+    Writer writer;
 };
 
 Document::Document(std::string title) : title_(std::move(title)) {}
@@ -175,11 +202,20 @@ void Document::set_fallbacks(FontId font, std::vector<FontId> fallbacks) {
 }
 
 std::pair<FontId, std::uint32_t> Document::resolve(FontId font, char32_t cp) const {
-    const FontEntry& f = *fonts_.at(font);
-    if (const std::uint32_t gid = f.font->glyph(cp)) return {font, gid};
-    for (FontId other : f.fallbacks)
-        if (const std::uint32_t gid = fonts_[other]->font->glyph(cp)) return {other, gid};
-    return {font, 0};
+    FontEntry& f = *fonts_.at(font);
+    if (auto it = f.resolved.find(cp); it != f.resolved.end()) return it->second;
+    std::pair<FontId, std::uint32_t> found{font, 0};
+    if (const std::uint32_t gid = f.font->glyph(cp)) {
+        found = {font, gid};
+    } else {
+        for (FontId other : f.fallbacks)
+            if (const std::uint32_t other_gid = fonts_[other]->font->glyph(cp)) {
+                found = {other, other_gid};
+                break;
+            }
+    }
+    f.resolved.emplace(cp, found);
+    return found;
 }
 
 ImageId Document::add_png_image(std::span<const unsigned char> png) {
@@ -292,18 +328,38 @@ std::string Document::page_dict(const SavedLayout& layout, const std::string& co
            " /Resources " + std::to_string(layout.resources) + " 0 R /Contents " + contents + " >>";
 }
 
-SavedPdf Document::save() {
-    // Content first: it decides which glyphs each subset needs.
-    std::vector<std::string> contents;
-    contents.reserve(pages_.size());
-    for (const auto& ops : pages_) contents.push_back(flate_compress(content_stream(ops, false)));
+void Document::begin(ByteSink& out) {
+    if (output_) throw std::logic_error("the document is already being written");
+    output_ = std::make_unique<Output>(out);
+    page_objects_.clear();
+    output_->writer.put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+}
 
-    SavedPdf saved;
-    SavedLayout& L = saved.layout;
-    L.catalog = 1;
-    L.info = 3;
-    L.resources = 4;
-    int next = 5;
+void Document::add_page(const PageOps& ops) { add_page(ops, page_objects_.size()); }
+
+void Document::add_page(const PageOps& ops, std::size_t at) {
+    if (!output_) throw std::logic_error("a page added outside begin and finish");
+    if (at > page_objects_.size()) throw std::logic_error("no such page position");
+    // Content first: it records which glyphs the subsets need.
+    const std::string content = flate_compress(content_stream(ops, false), kPageContentLevel);
+    const int page = kFirstPageObject + 2 * static_cast<int>(page_objects_.size());
+    SavedLayout layout;
+    layout.resources = kResourcesObject;
+    Writer& w = output_->writer;
+    w.object(page, page_dict(layout, std::to_string(page + 1) + " 0 R"));
+    w.stream(page + 1, "/Filter /FlateDecode", content);
+    page_objects_.insert(page_objects_.begin() + static_cast<std::ptrdiff_t>(at), page);
+}
+
+SavedLayout Document::finish() {
+    if (!output_) throw std::logic_error("finish without begin");
+    SavedLayout L;
+    L.catalog = kCatalogObject;
+    L.info = kInfoObject;
+    L.resources = kResourcesObject;
+    L.page_objects = page_objects_;
+    for (int p : page_objects_) L.content_objects.push_back(p + 1);
+    int next = kFirstPageObject + 2 * static_cast<int>(page_objects_.size());
     // A stand-in font that draws nothing is left out; the others are written even when unused.
     std::vector<int> font_base, image_obj, smask_obj;
     for (const auto& f : fonts_) {
@@ -315,33 +371,27 @@ SavedPdf Document::save() {
         image_obj.push_back(next++);
         smask_obj.push_back(im->alpha_flate.empty() ? 0 : next++);
     }
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        L.page_objects.push_back(next++);
-        L.content_objects.push_back(next++);
-    }
     L.object_count = next;
 
-    std::string& out = saved.bytes;
-    out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    Writer w(out);
-    w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    Writer& w = output_->writer;
+    w.object(kCatalogObject, "<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
     for (int p : L.page_objects) kids += (kids.empty() ? "" : " ") + std::to_string(p) + " 0 R";
-    w.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages_.size()) + " >>");
+    w.object(kPagesObject,
+             "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(L.page_objects.size()) + " >>");
     std::string info = "<< /Title " + text_string(title_) + " /Producer (Kestrin LUMET)";
     if (creation_time_) {
         const std::string d = pdf_date(*creation_time_);
         if (!d.empty()) info += " /CreationDate (" + d + ")";
     }
-    w.object(3, info + " >>");
+    w.object(kInfoObject, info + " >>");
     std::string res = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
     for (std::size_t i = 0; i < fonts_.size(); ++i)
         if (font_base[i] != 0) res += " /F" + std::to_string(i + 1) + " " + std::to_string(font_base[i]) + " 0 R";
     res += " >> /XObject <<";
     for (std::size_t i = 0; i < images_.size(); ++i)
         res += " /Im" + std::to_string(i + 1) + " " + std::to_string(image_obj[i]) + " 0 R";
-    w.object(4, res + " >> >>");
-
+    w.object(kResourcesObject, res + " >> >>");
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         if (font_base[i] == 0) continue;
         FontEntry& f = *fonts_[i];
@@ -430,33 +480,27 @@ SavedPdf Document::save() {
                      im.alpha_flate);
     }
 
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        w.object(L.page_objects[i], page_dict(L, std::to_string(L.content_objects[i]) + " 0 R"));
-        w.stream(L.content_objects[i], "/Filter /FlateDecode", contents[i]);
-    }
-
     L.xref_offset = w.xref(true);
-    out += "trailer\n<< /Size " + std::to_string(L.object_count) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
-           std::to_string(L.xref_offset) + "\n%%EOF\n";
-    return saved;
+    w.put("trailer\n<< /Size " + std::to_string(L.object_count) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+          std::to_string(L.xref_offset) + "\n%%EOF\n");
+    L.size = w.position();
+    output_.reset();
+    return L;
 }
 
-std::string Document::append_to_page(const SavedPdf& saved, std::size_t page, const PageOps& ops) const {
-    const SavedLayout& L = saved.layout;
+void Document::append_to_page(const SavedLayout& L, std::size_t page, const PageOps& ops, ByteSink& out) const {
     if (page >= L.page_objects.size()) throw std::logic_error("no such page in the saved file");
-    std::string out = saved.bytes;
-    if (out.empty() || out.back() != '\n') out += "\n";
-    Writer w(out);
-    const int content = L.object_count;
+    const std::string content = flate_compress(content_stream(ops, true));
+    Writer w(out, L.size);
+    const int added = L.object_count;
     const int page_obj = L.page_objects[page];
     w.object(page_obj, page_dict(L, "[" + std::to_string(L.content_objects[page]) + " 0 R " +
-                                        std::to_string(content) + " 0 R]"));
-    w.stream(content, "/Filter /FlateDecode", flate_compress(content_stream(ops, true)));
+                                        std::to_string(added) + " 0 R]"));
+    w.stream(added, "/Filter /FlateDecode", content);
     const std::size_t xref = w.xref(false);
-    out += "trailer\n<< /Size " + std::to_string(L.object_count + 1) + " /Root " + std::to_string(L.catalog) +
-           " 0 R /Info " + std::to_string(L.info) + " 0 R /Prev " + std::to_string(L.xref_offset) +
-           " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
+    w.put("trailer\n<< /Size " + std::to_string(L.object_count + 1) + " /Root " + std::to_string(L.catalog) +
+          " 0 R /Info " + std::to_string(L.info) + " 0 R /Prev " + std::to_string(L.xref_offset) +
+          " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
 }
 
 }  // namespace kestrin::pdf

@@ -1,7 +1,8 @@
 #pragma once
 // A small PDF writer: pages of drawing operations, TrueType fonts embedded as CID fonts and
 // subset on saving, PNG images with their alpha as a soft mask, Flate-compressed streams,
-// a classic cross-reference table, and incremental updates appended to a saved file.
+// a classic cross-reference table, and incremental updates appended to a saved file. The file
+// is written as it is made: each page as soon as it is added, the fonts and the page tree last.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,7 @@ using PageOps = std::vector<Op>;
 
 // Where the objects of a saved file are, for an incremental update to find them.
 struct SavedLayout {
+    std::size_t size = 0;  // bytes of the file, which end in a line break
     std::size_t xref_offset = 0;
     int object_count = 0;  // the trailer's /Size
     int catalog = 0;
@@ -77,9 +79,22 @@ struct SavedLayout {
     std::vector<int> content_objects;
 };
 
-struct SavedPdf {
-    std::string bytes;
-    SavedLayout layout;
+// Receives the bytes of a file in order.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// Keeps what it receives.
+class StringSink : public ByteSink {
+public:
+    void write(std::string_view bytes) override { bytes_.append(bytes); }
+    const std::string& bytes() const { return bytes_; }
+    std::string take() { return std::move(bytes_); }
+
+private:
+    std::string bytes_;
 };
 
 class Document {
@@ -106,17 +121,27 @@ public:
     void reserve_text(FontId font, std::string_view text);
 
     void set_creation_time(std::int64_t unix_seconds) { creation_time_ = unix_seconds; }
-    void add_page(PageOps ops) { pages_.push_back(std::move(ops)); }
 
-    // The whole file; every font is subset to the glyphs of all pages and the reserved texts.
-    SavedPdf save();
-    // `saved` followed by an incremental update that draws `ops` on top of page `page`.
-    // Every glyph of the new text must be in the subsets of `saved` (else std::logic_error).
-    std::string append_to_page(const SavedPdf& saved, std::size_t page, const PageOps& ops) const;
+    // Starts the file in `out`, which must outlive finish(). Fonts, fallbacks, images and
+    // reserved texts are all registered before; the creation time is set before.
+    void begin(ByteSink& out);
+    // Writes the page at once (and forgets it); only between begin and finish. The page goes
+    // last in the page order, or at position `at` of the pages added so far.
+    void add_page(const PageOps& ops);
+    void add_page(const PageOps& ops, std::size_t at);
+    std::size_t page_count() const { return page_objects_.size(); }
+    // Ends the file: every font subset to the glyphs of all pages and the reserved texts, the
+    // page tree, the cross-reference table and the trailer.
+    SavedLayout finish();
+    // Writes, after a file that finish() ended with `saved`, an incremental update that draws
+    // `ops` on top of page `page`. Every glyph of the new text must be in the subsets of the
+    // saved file (else std::logic_error).
+    void append_to_page(const SavedLayout& saved, std::size_t page, const PageOps& ops, ByteSink& out) const;
 
 private:
     struct FontEntry;
     struct ImageEntry;
+    struct Output;
 
     // The font and glyph that draw `cp` in text set in `font`.
     std::pair<FontId, std::uint32_t> resolve(FontId font, char32_t cp) const;
@@ -127,10 +152,11 @@ private:
     std::optional<std::int64_t> creation_time_;
     std::vector<std::unique_ptr<FontEntry>> fonts_;
     std::vector<std::unique_ptr<ImageEntry>> images_;
-    std::vector<PageOps> pages_;
+    std::unique_ptr<Output> output_;  // between begin and finish
+    std::vector<int> page_objects_;   // of the pages written
 };
 
-// zlib (RFC 1950) stream of the bytes, as /FlateDecode expects.
-std::string flate_compress(std::string_view bytes);
+// zlib (RFC 1950) stream of the bytes, as /FlateDecode expects, at a zlib level 1 to 9.
+std::string flate_compress(std::string_view bytes, int level = 6);
 
 }  // namespace kestrin::pdf

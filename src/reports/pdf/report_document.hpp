@@ -16,6 +16,8 @@ struct ReportContext {
     pdf::FontId mono = 0;
     pdf::ImageId logo = 0;
     std::string language;  // "en", "de", "fr", "it" or "es"
+    // Whether finished pages go to `doc` at once (which writes them) instead of being kept.
+    bool pages_to_document = false;
 };
 
 // Registers Inter Regular, Inter SemiBold, Liberation Mono and the logo; what the three fonts
