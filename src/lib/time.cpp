@@ -152,8 +152,13 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
 }
 
 CivilTime civil_utc(std::int64_t unix_seconds) {
-    const std::int64_t days = floor_div(unix_seconds, 86400);
-    const std::int64_t secs = unix_seconds - days * 86400;
+    // divided as truncation and then corrected, so that no product can overflow
+    std::int64_t days = unix_seconds / 86400;
+    std::int64_t secs = unix_seconds % 86400;
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
     CivilTime c;
     civil_from_days(days, c.year, c.month, c.day);
     c.hour = static_cast<unsigned>(secs / 3600);
