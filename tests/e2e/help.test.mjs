@@ -47,16 +47,24 @@ async function clickRail(s, tour) {
   await s.click(await s.find(`.side-rail [data-tour="${tour}"]`));
 }
 
-// Empties the search field, then types `text` into it.
+// Empties the search field, then types `text` into it. Under load a key press can reach the
+// field before its emptying has been drawn, so a field that ends up reading otherwise is
+// emptied and typed into again.
 async function search(s, text) {
   const field = await s.find('.help4-search input');
-  await s.cmd('POST', `/element/${field}/clear`, {});
-  await s.waitFor(async () => (await s.execute('return document.querySelector(".help4-search input").value')) === '', 'an empty field');
-  if (text) await s.type(field, text);
-  await s.waitFor(
-    async () => (await s.execute('return document.querySelector(".help4-search input").value')) === text,
-    `the field to read "${text}"`,
-  );
+  const value = () => s.execute('return document.querySelector(".help4-search input").value');
+  for (let attempt = 1; ; attempt++) {
+    await s.cmd('POST', `/element/${field}/clear`, {});
+    await s.waitFor(async () => (await value()) === '', 'an empty field');
+    await sleep(50);
+    if (text) await s.type(field, text);
+    try {
+      await s.waitFor(async () => (await value()) === text, `the field to read "${text}"`, 3000);
+      break;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
   await sleep(100);
 }
 
