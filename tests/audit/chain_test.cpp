@@ -62,7 +62,8 @@ TEST_F(ChainTest, EditsOfCoveredFieldsAreReportedAndOthersAreNot) {
         {"file_size = file_size + 1", true},
         {"sha256 = 'aa' || substr(sha256, 3)", true},
         {"timestamp = '2020-01-01T00:00:00+00:00'", true},
-        {"prev_hash = 'ff' || substr(prev_hash, 3)", true},
+        // the first two digits always change, whatever they were
+        {"prev_hash = (CASE substr(prev_hash, 1, 2) WHEN 'ff' THEN 'ee' ELSE 'ff' END) || substr(prev_hash, 3)", true},
         {"chain_hash = upper(chain_hash)", true},
         {"file_type = 'video'", false},
         {"status = 'falsepositive'", false},
