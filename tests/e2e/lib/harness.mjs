@@ -84,8 +84,9 @@ export class Home {
     return existsSync(this.openerLog) ? readFileSync(this.openerLog, 'utf8').split('\n').filter(Boolean) : [];
   }
 
+  // A web process of a window that has just ended can still be writing its cache: retried.
   remove() {
-    rmSync(this.dir, { recursive: true, force: true });
+    rmSync(this.dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 }
 
