@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "process_memory.hpp"
 #include "analysis/records.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
@@ -113,21 +114,8 @@ bool on_path(const char* tool) {
     return false;
 }
 
-long status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    return -1;
-}
-
-// Starts the high-water mark again from the current resident set; false when the kernel refuses.
-bool reset_peak_rss() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
-}
+using kestrin::bench::reset_peak_rss;
+using kestrin::bench::status_kib;
 
 // A log of `n` analysed image entries written in one transaction, each chained as the
 // application chains them; the data folder's layout is the application's.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "process_memory.hpp"
 #include "audit/db/database.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
@@ -23,30 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The resident-set high-water mark in KiB (VmHWM), or -1.
-long peak_rss_kib() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-long current_rss_kib() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-// Starts the high-water mark again from the current resident set; false when the kernel refuses.
-bool reset_peak_rss() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
-}
+using kestrin::bench::reset_peak_rss;
+using kestrin::bench::status_kib;
 
 }  // namespace
 
@@ -92,13 +71,13 @@ int main(int argc, char** argv) {
             }
         }
 
-        const long rss_before = current_rss_kib();
+        const long rss_before = status_kib("VmRSS:");
         const bool reset = reset_peak_rss();
         const auto start = Clock::now();
         const std::string path = kestrin::reports::build_pdf_report(
             *db, kestrin::reports::RangeScope{0, kestrin::unix_seconds_now() + 3600, std::nullopt}, language);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const long peak = peak_rss_kib();
+        const long peak = status_kib("VmHWM:");
 
         std::printf("range report over %lld entries (%s)\n", static_cast<long long>(entries), language.c_str());
         std::printf("  time            %.3f s\n", seconds);

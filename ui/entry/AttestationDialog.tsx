@@ -41,7 +41,7 @@ const keepInside = (e: SyntheticEvent) => e.stopPropagation();
 function Busy({ text }: { text: string }) {
   return (
     <div className="ebusy4">
-      <span className="edot4" aria-hidden="true" />
+      <span className="dot4" aria-hidden="true" />
       {text}
     </div>
   );

@@ -392,7 +392,7 @@ describe('copying', () => {
 
 describe('PDF report button', () => {
   const pdf = () => button(/Generate PDF report|Generating…|Report saved/);
-  const dotted = () => pdf().querySelector('.edot4') !== null;
+  const dotted = () => pdf().querySelector('.dot4') !== null;
 
   test('checking, generating, done for 3 s, then idle; the opener failing changes nothing', async () => {
     delete shell.handlers.identity_exists;

@@ -145,7 +145,7 @@ function AnalysedBody({ entry, declarations, onDeclared }: AnalysedBodyProps) {
       )}
       {generating && (
         <div className="ebusy4">
-          <span className="edot4" aria-hidden="true" />
+          <span className="dot4" aria-hidden="true" />
           {t('disclosure.generating')}
         </div>
       )}

@@ -51,7 +51,7 @@ export function PdfReportButton({ entryId }: { entryId: number }) {
     <div className="pdf4">
       <button type="button" className="ebtn4" disabled={busy || phase === 'done'} onClick={() => void run()}>
         <DocumentIcon />
-        {busy && <span className="edot4" aria-hidden="true" />}
+        {busy && <span className="dot4" aria-hidden="true" />}
         {t(label)}
       </button>
       {phase === 'error' && (

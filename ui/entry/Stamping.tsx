@@ -107,7 +107,7 @@ export function StampingSection({ entryId }: { entryId: number }) {
   } else if (state === 'generatingCert' || state === 'stamping') {
     body = (
       <div className="ebusy4">
-        <span className="edot4" aria-hidden="true" />
+        <span className="dot4" aria-hidden="true" />
         {t(state === 'generatingCert' ? 'stamping.generatingCertificate' : 'stamping.stampingInProgress')}
       </div>
     );

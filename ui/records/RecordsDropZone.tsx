@@ -106,7 +106,7 @@ export function RecordsDropZone({ full, onRecorded }: RecordsDropZoneProps) {
       <div className={`dz4 ${state}`} aria-hidden={state === 'idle' ? true : undefined}>
         {(state === 'hovering' || state === 'processing') && (
           <div className="dz4-overlay">
-            {state === 'processing' && <span className="rspin4" aria-hidden="true" />}
+            {state === 'processing' && <span className="spin4" aria-hidden="true" />}
             <span>{t(state === 'processing' ? 'dropzone.computing' : 'dropzone.dropToScan')}</span>
           </div>
         )}
@@ -139,7 +139,7 @@ export function RecordsDropZone({ full, onRecorded }: RecordsDropZoneProps) {
       {state === 'hovering' && <p className="dzf4-prompt dzf4-acc">{t('dropzone.dropToScan')}</p>}
       {state === 'processing' && (
         <>
-          <span className="rspin4" aria-hidden="true" />
+          <span className="spin4" aria-hidden="true" />
           <p className="dzf4-prompt">{t('dropzone.computing')}</p>
         </>
       )}
