@@ -27,16 +27,17 @@
 #include <vector>
 
 #include "process_memory.hpp"
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
 #include "crypto/identity/identity.hpp"
 #include "lib/app_state.hpp"
-#include "lib/previews/preview_state.hpp"
-#include "lib/time.hpp"
+#include "analysis/previews/preview_state.hpp"
+#include "base/time.hpp"
 #include "platform/paths.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
-#include "reports/command/build_report.hpp"
+#include "reports/assembly/build_report.hpp"
+#include "base/sha256.hpp"
 
 extern char** environ;
 
@@ -348,11 +349,11 @@ int main(int argc, char** argv) {
             state->db->with([&](AuditDb& d) {
                 return insert_entry(d, "picture.png", picture.string(), 67, FileType::Image, hash_file(picture));
             });
-            file_preview(*state, picture.string());  // builds and caches the preview
+            file_preview(state->previews, *state->db, picture.string());  // builds and caches the preview
             int calls = 0;
             const auto start = Clock::now();
             while (calls < 2000 && (calls < 3 || seconds_since(start) < 2.0)) {
-                file_preview(*state, picture.string());
+                file_preview(state->previews, *state->db, picture.string());
                 ++calls;
             }
             return seconds_since(start) / calls;

@@ -27,7 +27,7 @@
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/image/resize.hpp"
 #include "analysis/model_loader/model_slot.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 extern char** environ;
 

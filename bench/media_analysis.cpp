@@ -19,7 +19,7 @@
 #include "analysis/model_loader/model_slot.hpp"
 #include "analysis/model_loader/onnx_session.hpp"
 #include "analysis/video/video_analysis.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "platform/process.hpp"
 
 namespace fs = std::filesystem;

@@ -15,10 +15,10 @@
 #include "process_memory.hpp"
 #include "audit/db/database.hpp"
 #include "audit/db/entries.hpp"
-#include "audit/hash/hash.hpp"
 #include "crypto/identity/identity.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
-#include "reports/command/build_report.hpp"
+#include "reports/assembly/build_report.hpp"
+#include "base/sha256.hpp"
 
 namespace {
 

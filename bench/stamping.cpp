@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "audit/hash/hash.hpp"
-#include "lib/time.hpp"
+#include "base/time.hpp"
 #include "stamping/pipeline/pipeline.hpp"
 
 extern char** environ;

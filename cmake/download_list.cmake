@@ -1,4 +1,4 @@
-# The first-run download list (src/setup/manifest/downloads.json), built into the core as bytes.
+# The first-run download list (src/setup/manifest/downloads.json), built in as bytes.
 if(NOT KESTRIN_PYTHON)
   set(KESTRIN_PYTHON /usr/bin/python3)
 endif()
@@ -12,4 +12,4 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/cmake/embed_files.py ${KESTRIN_DOWNLOAD_LIST}
   COMMENT "Embedding the download list"
   VERBATIM)
-target_sources(kestrin_core PRIVATE ${KESTRIN_SETUP_RES_DIR}/download_list.cpp)
+target_sources(kestrin_setup PRIVATE ${KESTRIN_SETUP_RES_DIR}/download_list.cpp)

@@ -1,4 +1,4 @@
-# Fonts and logo of the PDF reports, built into the core as byte arrays.
+# Fonts and logo of the PDF reports, built in as byte arrays.
 # Inter Regular and SemiBold are static instances of Debian's variable Inter (fonts-inter-variable),
 # made with fontTools at build time; the monospace face is Liberation Mono (fonts-liberation2).
 # Characters these lack come from DejaVu Sans (fonts-dejavu-core: more Cyrillic, symbols), else
@@ -45,4 +45,4 @@ add_custom_command(
           ${KESTRIN_REPORT_LOGO}
   COMMENT "Embedding the report fonts and logo"
   VERBATIM)
-target_sources(kestrin_core PRIVATE ${KESTRIN_RES_DIR}/report_resources.cpp)
+target_sources(kestrin_reports PRIVATE ${KESTRIN_RES_DIR}/report_resources.cpp)

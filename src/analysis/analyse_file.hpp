@@ -3,16 +3,17 @@
 
 #include <string>
 
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 #include "audit/db/entries.hpp"
 
 namespace kestrin {
 
-struct AppState;
+struct ImageAnalyzer;
+struct AudioAnalyzer;
 
-// Analyses the file at `path` with the analyser of its kind, holding no lock of `state`, once
+// Analyses the file at `path` with the analyser of its kind, holding no lock, once
 // the analyser has checked that the file still has the recorded SHA-256 `fingerprint`.
 // Throws the analyser's error (AppError or another exception) when the analysis fails.
-AnalysisResult analyse_file(AppState& state, FileType kind, const std::string& path, const std::string& fingerprint);
+AnalysisResult analyse_file(ImageAnalyzer& image, AudioAnalyzer& audio, FileType kind, const std::string& path, const std::string& fingerprint);
 
 }  // namespace kestrin

@@ -1,6 +1,6 @@
 #include "analysis/fingerprint.hpp"
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace kestrin {
 

@@ -7,7 +7,7 @@
 #include "audit/db/entries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/inbox_watcher.hpp"
-#include "lib/task_pool.hpp"
+#include "base/task_pool.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "setup/mod/runtime.hpp"

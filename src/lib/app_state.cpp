@@ -1,7 +1,7 @@
 #include "lib/app_state.hpp"
 
 #include "analysis/model_loader/model_slot.hpp"
-#include "lib/previews/preview_state.hpp"
+#include "analysis/previews/preview_state.hpp"
 #include "workflow/orchestrator/workflow_state.hpp"
 
 namespace kestrin {

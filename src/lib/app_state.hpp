@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "audit/db/database.hpp"
+#include "audit/db/shared_db.hpp"
 
 namespace kestrin {
 
@@ -14,25 +14,6 @@ struct AudioAnalyzer;
 struct WorkflowTable;
 struct PreviewState;
 struct SetupRuntime;
-
-// The one lock around the database connection. A holder that throws leaves it usable.
-class SharedDb {
-public:
-    explicit SharedDb(std::unique_ptr<AuditDb> db) : db_(std::move(db)) {}
-
-    template <typename F>
-    auto with(F&& f) -> decltype(f(std::declval<AuditDb&>())) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return f(*db_);
-    }
-    std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
-    // Only with lock() held.
-    AuditDb& unlocked() { return *db_; }
-
-private:
-    std::mutex mutex_;
-    std::unique_ptr<AuditDb> db_;
-};
 
 struct AppState {
     std::shared_ptr<SharedDb> db;

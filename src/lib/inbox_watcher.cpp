@@ -22,6 +22,8 @@
 #include "platform/files.hpp"
 #include "platform/folder_watcher.hpp"
 #include "platform/paths.hpp"
+#include "base/utf8.hpp"
+#include "base/file_names.hpp"
 
 namespace kestrin {
 

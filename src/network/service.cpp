@@ -1,7 +1,7 @@
 #include "network/service.hpp"
 
-#include "lib/app_error.hpp"
-#include "lib/service_addresses.hpp"
+#include "base/app_error.hpp"
+#include "base/service_addresses.hpp"
 
 namespace kestrin::network {
 

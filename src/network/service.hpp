@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
 #include "platform/http/http_client.hpp"
 
 namespace kestrin::network {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "analysis/image/decode.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

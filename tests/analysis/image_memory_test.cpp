@@ -8,8 +8,8 @@
 #include <set>
 
 #include "analysis/image/decode.hpp"
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

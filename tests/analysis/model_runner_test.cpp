@@ -12,7 +12,7 @@
 #include "analysis/image/resize.hpp"
 #include "analysis/model_loader/model_slot.hpp"
 #include "support/test_support.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace kestrin {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 
 namespace kestrin {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "audit/attestations/attestation.hpp"
-#include "audit/attestations/effective_verdict.hpp"
-#include "audit/hash/hash.hpp"
-#include "crypto/encoding.hpp"
+#include "attestations/attestation.hpp"
+#include "attestations/effective_verdict.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "support/command_fixture.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "audit/db/entries.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "stamping/stamp_fixture.hpp"
 #include "support/background_process.hpp"
 #include "support/keyring_session.hpp"

@@ -6,6 +6,8 @@
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
 #include "support/test_support.hpp"
+#include "base/file_names.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "audit/db/database.hpp"
 #include "audit/db/settings.hpp"
-#include "lib/service_addresses.hpp"
+#include "base/service_addresses.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

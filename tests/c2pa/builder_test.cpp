@@ -6,8 +6,8 @@
 #include <set>
 
 #include "c2pa/format_fixture.hpp"
-#include "platform/c2pa/builder.hpp"
-#include "platform/c2pa/jumbf.hpp"
+#include "c2pa/builder.hpp"
+#include "c2pa/jumbf.hpp"
 
 namespace kestrin::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "c2pa/format_fixture.hpp"
-#include "platform/c2pa/cbor.hpp"
+#include "c2pa/cbor.hpp"
 
 namespace kestrin::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "c2pa/format_fixture.hpp"
-#include "platform/c2pa/cbor.hpp"
+#include "c2pa/cbor.hpp"
 
 namespace kestrin::test {
 namespace {

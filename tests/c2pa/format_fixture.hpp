@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "crypto/certificate/certificate.hpp"
-#include "platform/c2pa/asset.hpp"
-#include "platform/c2pa/cose.hpp"
+#include "c2pa/asset.hpp"
+#include "c2pa/cose.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin::test {

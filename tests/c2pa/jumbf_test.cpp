@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "c2pa/format_fixture.hpp"
-#include "platform/c2pa/jumbf.hpp"
+#include "c2pa/jumbf.hpp"
 
 namespace kestrin::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "crypto/certificate/certificate.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "support/command_fixture.hpp"
 #include "support/test_support.hpp"

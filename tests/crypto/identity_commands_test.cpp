@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audit/db/database.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "support/command_fixture.hpp"
 #include "support/keyring_session.hpp"

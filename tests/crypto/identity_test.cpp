@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "audit/db/database.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 #include "support/test_support.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 #include "support/keyring_session.hpp"

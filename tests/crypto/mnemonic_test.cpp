@@ -2,11 +2,11 @@
 
 #include <openssl/rand.h>
 
-#include "audit/hash/hash.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "crypto/mnemonic/mnemonic.hpp"
 #include "support/test_support.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin {
 namespace {

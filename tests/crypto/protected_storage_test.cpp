@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 #include "support/test_support.hpp"
 

@@ -2,8 +2,7 @@
 
 #include <openssl/rand.h>
 
-#include "audit/hash/hash.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "support/test_support.hpp"
 

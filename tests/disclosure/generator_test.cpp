@@ -6,7 +6,7 @@
 
 #include "disclosure/generator/generator.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

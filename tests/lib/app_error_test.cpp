@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
 
 namespace kestrin {
 namespace {

@@ -19,7 +19,7 @@
 #include "lib/app.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
-#include "lib/task_pool.hpp"
+#include "base/task_pool.hpp"
 #include "support/background_process.hpp"
 #include "support/test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include "audit/db/entries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
-#include "lib/previews/preview_state.hpp"
+#include "analysis/previews/preview_state.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

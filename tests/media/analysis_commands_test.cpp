@@ -12,7 +12,7 @@
 #include "audit/db/entries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "media_support.hpp"
 #include "setup/mod/runtime.hpp"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "analysis/audio/audio_analysis.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "media_support.hpp"
 
 namespace kestrin {

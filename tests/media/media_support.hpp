@@ -14,7 +14,7 @@
 
 #include "analysis/ffmpeg/ffmpeg.hpp"
 #include "analysis/model_loader/model_slot.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin::test {

@@ -6,7 +6,7 @@
 #include "analysis/image/decode.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/video/video_analysis.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "media_support.hpp"
 
 namespace kestrin {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/http/http_client.hpp"
 #include "support/loopback_server.hpp"
 #include "support/test_support.hpp"

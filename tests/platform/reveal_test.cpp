@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "support/background_process.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
-#include "audit/hash/hash.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
 #include "reports/signing/signed_report.hpp"
 #include "support/test_support.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin::test {
 

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "reports/command/build_report.hpp"
+#include "reports/assembly/build_report.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/report_fixtures.hpp"
 

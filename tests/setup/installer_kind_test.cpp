@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "setup/mod/update.hpp"
 
 #ifndef KESTRIN_EXPECTED_KIND

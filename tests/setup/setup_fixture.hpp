@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "setup/manifest/manifest.hpp"
 #include "setup/mod/runtime.hpp"
 #include "support/loopback_server.hpp"

@@ -16,6 +16,7 @@
 #include "stamping/pipeline/pipeline.hpp"
 #include "support/command_fixture.hpp"
 #include "support/test_support.hpp"
+#include "base/file_names.hpp"
 
 namespace kestrin::test {
 

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 
 extern char** environ;
 

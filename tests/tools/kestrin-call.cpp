@@ -14,7 +14,7 @@
 
 #include "lib/app.hpp"
 #include "lib/commands/registry.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/webview/context.hpp"
 #include "support/test_support.hpp"
 

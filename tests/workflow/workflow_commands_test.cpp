@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "support/background_process.hpp"
 #include "support/keyring_session.hpp"
 #include "support/test_support.hpp"

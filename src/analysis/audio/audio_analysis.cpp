@@ -16,8 +16,8 @@
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/little_endian.hpp"
 #include "analysis/model_loader/model_slot.hpp"
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
 
 namespace kestrin {
 

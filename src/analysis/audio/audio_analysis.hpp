@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 
 namespace kestrin {
 

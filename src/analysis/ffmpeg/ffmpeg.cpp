@@ -16,9 +16,10 @@
 #include <system_error>
 
 #include "audit/hash/hash.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "base/utf8.hpp"
 
 namespace kestrin {
 

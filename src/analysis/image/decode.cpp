@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "analysis/image/decoders.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "platform/files.hpp"
 
 namespace kestrin {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/image/decode.hpp"
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 
 namespace kestrin {
 

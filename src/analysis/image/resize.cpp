@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -7,9 +7,9 @@
 #include "analysis/fingerprint.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/image/resize.hpp"
-#include "audit/hash/hash.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "platform/paths.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin {
 

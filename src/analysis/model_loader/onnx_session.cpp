@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "analysis/model_loader/ort_api.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace kestrin {
 

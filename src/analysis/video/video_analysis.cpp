@@ -8,7 +8,7 @@
 #include "analysis/image/decode.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/model_loader/model_slot.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace kestrin {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 
 namespace kestrin {
 

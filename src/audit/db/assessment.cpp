@@ -1,6 +1,6 @@
 #include "audit/db/assessment.hpp"
+#include "base/sha256.hpp"
 
-#include "audit/hash/hash.hpp"
 
 namespace kestrin {
 

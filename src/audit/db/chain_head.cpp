@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "audit/db/settings.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "platform/file_lock.hpp"
 
 namespace kestrin {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "lib/service_addresses.hpp"
+#include "base/service_addresses.hpp"
 #include "platform/paths.hpp"
 
 namespace kestrin {

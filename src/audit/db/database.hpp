@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "audit/db/chain_head.hpp"
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;

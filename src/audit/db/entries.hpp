@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 #include "audit/db/database.hpp"
-#include "lib/json.hpp"
-#include "lib/time.hpp"
+#include "base/json.hpp"
+#include "base/time.hpp"
 
 namespace kestrin {
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "audit/db/database.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
-#include "crypto/openssl_ptr.hpp"
-#include "lib/time.hpp"
+#include "base/openssl_ptr.hpp"
+#include "base/time.hpp"
 
 namespace kestrin {
 

@@ -3,9 +3,9 @@
 #include <openssl/rand.h>
 
 #include "audit/db/database.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/mnemonic/mnemonic.hpp"
-#include "lib/time.hpp"
+#include "base/time.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 
 namespace kestrin {

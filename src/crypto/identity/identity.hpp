@@ -14,8 +14,9 @@
 #include <string_view>
 
 #include "crypto/identity/identity_error.hpp"
-#include "crypto/secret.hpp"
-#include "lib/json.hpp"
+#include "base/secret.hpp"
+#include "base/json.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin {
 
@@ -54,7 +55,6 @@ NewIdentity create_identity(AuditDb& db);
 std::string sign_message(std::string_view secret_key_hex, std::span<const unsigned char> message);
 std::string sign_message(std::string_view secret_key_hex, std::string_view message);
 // The same from the SHA-256 digest of a message that is no longer held.
-using Sha256Digest = std::array<unsigned char, 32>;
 std::string sign_message_digest(std::string_view secret_key_hex, const Sha256Digest& digest);
 
 // KeyOperation for malformed hex, wrong lengths and a key that is not a curve point; false

@@ -1,6 +1,6 @@
 #include "crypto/identity/identity_error.hpp"
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace kestrin {
 

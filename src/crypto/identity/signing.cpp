@@ -2,14 +2,13 @@
 
 #include <openssl/bn.h>
 #include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <memory>
 #include <stdexcept>
 
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
-#include "crypto/openssl_ptr.hpp"
+#include "base/openssl_ptr.hpp"
 
 namespace kestrin {
 
@@ -22,10 +21,6 @@ Pkey signing_key(const unsigned char* secret_key) {
     Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, secret_key, 32));
     if (!key) throw IdentityError::key_operation("signing key could not be built");
     return key;
-}
-
-void sha256(std::span<const unsigned char> message, unsigned char out[SHA256_DIGEST_LENGTH]) {
-    SHA256(message.data(), message.size(), out);
 }
 
 std::span<const unsigned char> bytes_of(std::string_view s) {
@@ -87,8 +82,7 @@ std::array<unsigned char, 32> ed25519_public_key(const unsigned char* secret_key
 }
 
 std::string sign_message(std::string_view secret_key_hex, std::span<const unsigned char> message) {
-    Sha256Digest digest;
-    sha256(message, digest.data());
+    const Sha256Digest digest = sha256_digest(message);
     return sign_message_digest(secret_key_hex, digest);
 }
 
@@ -115,8 +109,7 @@ std::string sign_message(std::string_view secret_key_hex, std::string_view messa
 
 bool verify_signature(std::string_view public_key_hex, std::span<const unsigned char> message,
                       std::string_view signature_hex) {
-    Sha256Digest digest;
-    sha256(message, digest.data());
+    const Sha256Digest digest = sha256_digest(message);
     return verify_signature_of_digest(public_key_hex, digest, signature_hex);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/secret.hpp"
+#include "base/secret.hpp"
 
 namespace kestrin::bip39 {
 

@@ -1,8 +1,8 @@
 #include "disclosure/generator/generator.hpp"
 
-#include "audit/attestations/effective_verdict.hpp"
-#include "audit/hash/hash.hpp"
+#include "attestations/effective_verdict.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
+#include "base/utf8.hpp"
 
 namespace kestrin {
 

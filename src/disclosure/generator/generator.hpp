@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/records.hpp"
-#include "audit/attestations/attestation.hpp"
+#include "audit/db/records.hpp"
+#include "attestations/attestation.hpp"
 #include "audit/db/entries.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace kestrin {
 

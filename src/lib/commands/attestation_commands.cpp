@@ -1,8 +1,9 @@
 // Bodies of the declaration and effective-verdict commands.
 
-#include "audit/attestations/attestation.hpp"
-#include "audit/attestations/effective_verdict.hpp"
+#include "attestations/attestation.hpp"
+#include "attestations/effective_verdict.hpp"
 #include "lib/app_state.hpp"
+#include "lib/commands/bodies.hpp"
 #include "lib/commands/registry.hpp"
 
 namespace kestrin {

@@ -4,8 +4,10 @@
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
 #include "lib/app_state.hpp"
+#include "lib/commands/bodies.hpp"
 #include "lib/commands/registry.hpp"
-#include "lib/intake.hpp"
+#include "audit/intake/intake.hpp"
+#include "analysis/previews/preview_state.hpp"
 
 namespace kestrin {
 
@@ -21,7 +23,9 @@ Json entries_json(const std::vector<AuditEntry>& entries) {
 
 void register_core_commands(CommandTable& t) {
     t.bind("scan_file", [](const CommandContext& c, const Json& a) {
-        return entry_to_json(scan_file(*c.state, arg_text(a, "filePath")));
+        const std::string path = arg_text(a, "filePath");
+        allow_preview_path(*c.state->previews, path);
+        return entry_to_json(record_file(*c.state->db, path));
     });
     t.bind("get_audit_entries", [](const CommandContext& c, const Json& a) {
         const std::int64_t limit = arg_optional_count(a, "limit").value_or(100);

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "lib/task_pool.hpp"
+#include "base/task_pool.hpp"
 
 namespace kestrin {
 

@@ -3,6 +3,7 @@
 #include "crypto/certificate/certificate.hpp"
 #include "crypto/identity/identity.hpp"
 #include "lib/app_state.hpp"
+#include "lib/commands/bodies.hpp"
 #include "lib/commands/registry.hpp"
 
 namespace kestrin {

@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "audit/db/entries.hpp"
-#include "reports/command/report_scope.hpp"
 
 namespace kestrin {
 
@@ -28,7 +27,7 @@ const char* type_text(ArgType t) {
         case T::OptionalCount: return "a non-negative integer or null";
         case T::Boolean: return "a boolean";
         case T::ByteArray: return "an array of integers 0 to 255";
-        case T::ReportScope: break;  // check_arguments gives the scope reader's own message
+        case T::Checked: break;  // check_arguments gives the command's own message
     }
     return "a value";
 }
@@ -54,7 +53,7 @@ bool valid(ArgType t, const Json* v) {
             for (const auto& b : *v)
                 if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) return false;
             return true;
-        case T::ReportScope: break;  // read by check_arguments
+        case T::Checked: break;  // read by the command's check
     }
     return false;
 }
@@ -96,7 +95,7 @@ CommandTable CommandTable::standard() {
         spec("stamp_audit_entry", {{"entryId", T::Integer}}),
         spec("check_has_stamp", {{"entryId", T::Integer}}),
         spec("generate_disclosures_for_entry", {{"entryId", T::Integer}, {"language", T::Text}}),
-        spec("generate_pdf_report", {{"scope", T::ReportScope}, {"language", T::OptionalText}}),
+        spec("generate_pdf_report", {{"scope", T::Checked}, {"language", T::OptionalText}}),
         spec("workflow_start", {{"filePath", T::Path}}),
         spec("workflow_get_state", {{"workflowId", T::Text}}),
         spec("workflow_submit_attestation", {{"workflowId", T::Text}, {"kind", T::Text}, {"reason", T::OptionalText}}),
@@ -121,10 +120,11 @@ CommandTable CommandTable::with_handlers() {
     return t;
 }
 
-void CommandTable::bind(std::string_view name, CommandBody body) {
+void CommandTable::bind(std::string_view name, CommandBody body, ArgCheck check) {
     for (auto& s : specs_)
         if (s.name == name) {
             s.body = std::move(body);
+            s.check = std::move(check);
             return;
         }
     throw AppError::internal("no such command in the table: " + std::string(name));
@@ -143,11 +143,11 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         const Json* v = it == args.end() ? nullptr : &*it;
         if (v == nullptr && !optional_type(a.type))
             return "command " + spec.name + " missing required key " + a.key;
-        if (a.type == T::ReportScope && v != nullptr) {
-            // The reader's own message says what is wrong with the scope.
-            auto scope = reports::read_report_scope(*v);
-            if (auto* message = std::get_if<std::string>(&scope))
-                return "invalid args `" + std::string(a.key) + "` for command `" + spec.name + "`: " + *message;
+        if (a.type == T::Checked && v != nullptr) {
+            // The command's own message says what is wrong with the value.
+            if (spec.check)
+                if (auto message = spec.check(a.key, *v))
+                    return "invalid args `" + std::string(a.key) + "` for command `" + spec.name + "`: " + *message;
             continue;
         }
         if (!valid(a.type, v))

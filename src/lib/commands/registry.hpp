@@ -1,8 +1,8 @@
 #pragma once
 // The command layer: the table of command names with their argument schemas, and dispatch.
 //
-// Each subsystem binds the bodies of its commands from its own registration function, listed
-// in commands/handlers.cpp. A body reads its already-checked arguments from `args`, returns the
+// Each group of commands binds its bodies from its own registration function, listed in
+// commands/bodies.hpp. A body reads its already-checked arguments from `args`, returns the
 // success value as JSON, and throws AppError (or a subsystem error turned into one) on failure.
 
 #include <functional>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
 
 namespace kestrin {
 
@@ -22,7 +22,9 @@ struct AppState;
 struct SetupRuntime;
 
 // Path is text naming a file; a NUL in it is refused, since the system would end the path there.
-enum class ArgType { Text, Path, OptionalText, Integer, OptionalCount, Boolean, ByteArray, ReportScope };
+// Checked is a required value whose form only its command knows: the check bound with the
+// body reads it.
+enum class ArgType { Text, Path, OptionalText, Integer, OptionalCount, Boolean, ByteArray, Checked };
 
 struct ArgSpec {
     const char* key;
@@ -53,12 +55,15 @@ private:
 };
 
 using CommandBody = std::function<Json(const CommandContext&, const Json& args)>;
+// A command's own check of one of its Checked arguments: what is wrong with it, or nullopt.
+using ArgCheck = std::function<std::optional<std::string>(std::string_view key, const Json& value)>;
 
 struct CommandSpec {
     std::string name;
     std::vector<ArgSpec> args;
     bool synchronous = false;  // runs on the dispatching thread
     CommandBody body;          // empty until the owning subsystem binds it
+    ArgCheck check;            // bound with the body when the command has Checked arguments
 };
 
 class CommandTable {
@@ -68,7 +73,7 @@ public:
     // The standard table with every subsystem's bodies bound.
     static CommandTable with_handlers();
 
-    void bind(std::string_view name, CommandBody body);
+    void bind(std::string_view name, CommandBody body, ArgCheck check = {});
     const CommandSpec* find(std::string_view name) const;
     const std::vector<CommandSpec>& specs() const { return specs_; }
 
@@ -90,7 +95,7 @@ std::optional<std::int64_t> arg_optional_count(const Json& args, const char* key
 bool arg_bool(const Json& args, const char* key);
 std::vector<unsigned char> arg_bytes(const Json& args, const char* key);
 
-// Binds every subsystem's bodies (commands/handlers.cpp).
+// Binds every group's bodies (commands/bodies.hpp).
 void register_all_commands(CommandTable& table);
 
 }  // namespace kestrin

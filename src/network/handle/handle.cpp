@@ -2,9 +2,9 @@
 
 #include "audit/db/settings.hpp"
 #include "crypto/identity/identity.hpp"
-#include "lib/app_state.hpp"
-#include "lib/commands/core_error_reply.hpp"
-#include "lib/time.hpp"
+#include "audit/db/shared_db.hpp"
+#include "crypto/identity/signing_keys.hpp"
+#include "base/time.hpp"
 #include "network/publish/record.hpp"
 
 namespace kestrin {

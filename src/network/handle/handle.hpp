@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "network/service.hpp"
 
 namespace kestrin {

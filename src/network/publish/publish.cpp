@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "audit/attestations/effective_verdict.hpp"
+#include "attestations/effective_verdict.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
-#include "lib/app_state.hpp"
-#include "lib/commands/core_error_reply.hpp"
+#include "audit/db/shared_db.hpp"
+#include "crypto/identity/signing_keys.hpp"
 #include "network/handle/handle.hpp"
 
 namespace kestrin {

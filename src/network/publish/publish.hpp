@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/records.hpp"
-#include "lib/json.hpp"
+#include "audit/db/records.hpp"
+#include "base/json.hpp"
 #include "network/publish/record.hpp"
 #include "network/service.hpp"
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "audit/hash/hash.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "crypto/identity/identity.hpp"
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/records.hpp"
-#include "audit/attestations/attestation.hpp"
+#include "audit/db/records.hpp"
+#include "attestations/attestation.hpp"
 
 namespace kestrin {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 
 namespace kestrin::http {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 
 namespace kestrin::platform {
 

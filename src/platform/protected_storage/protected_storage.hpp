@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/secret.hpp"
+#include "base/secret.hpp"
 
 namespace kestrin::platform {
 

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 
 namespace kestrin::platform {

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "audit/hash/hash.hpp"
 #include "platform/shell/shell_internal.hpp"
 #include "platform/webview/permissions.hpp"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "crypto/encoding.hpp"
-#include "crypto/random.hpp"
+#include "base/encoding.hpp"
+#include "base/random.hpp"
 #include "platform/paths.hpp"
 #include "platform/shell/shell_internal.hpp"
 #include "platform/webview/permissions.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "platform/shell/shell.hpp"
 #include "platform/webview/context.hpp"
 #include "platform/webview/events.hpp"

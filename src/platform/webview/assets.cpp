@@ -5,8 +5,8 @@
 
 #include <brotli/decode.h>
 
-#include "audit/hash/hash.hpp"
-#include "crypto/encoding.hpp"
+#include "base/encoding.hpp"
+#include "base/utf8.hpp"
 
 namespace kestrin::webview {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace kestrin::webview {
 

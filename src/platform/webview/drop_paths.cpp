@@ -1,8 +1,8 @@
 #include "platform/webview/drop_paths.hpp"
+#include "base/utf8.hpp"
 
 #include <glib.h>
 
-#include "audit/hash/hash.hpp"
 
 namespace kestrin::webview {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "lib/time.hpp"
+#include "base/time.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/pdf/truetype_font.hpp"
 

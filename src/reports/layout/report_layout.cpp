@@ -3,8 +3,8 @@
 #include <charconv>
 #include <system_error>
 
-#include "audit/attestations/effective_verdict.hpp"
-#include "lib/time.hpp"
+#include "attestations/effective_verdict.hpp"
+#include "base/time.hpp"
 #include "reports/layout/page_builder.hpp"
 #include "reports/layout/report_texts.hpp"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/attestations/attestation.hpp"
+#include "attestations/attestation.hpp"
 #include "audit/db/entries.hpp"
 #include "reports/pdf/report_document.hpp"
 #include "reports/signing/signature_block.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/records.hpp"
+#include "audit/db/records.hpp"
 
 namespace kestrin::reports {
 

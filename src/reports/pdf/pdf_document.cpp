@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "audit/hash/hash.hpp"
-#include "lib/time.hpp"
+#include "base/time.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin::pdf {
 

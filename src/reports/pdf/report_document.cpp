@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "lib/app_error.hpp"
+#include "base/app_error.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/pdf/resources.hpp"
 

@@ -1,4 +1,5 @@
 #include "reports/pdf/truetype_font.hpp"
+#include "base/utf8.hpp"
 
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -6,7 +7,6 @@
 
 #include <stdexcept>
 
-#include "audit/hash/hash.hpp"
 
 namespace kestrin::pdf {
 

@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
-#include "audit/hash/hash.hpp"
-#include "lib/app_error.hpp"
-#include "lib/time.hpp"
+#include "base/app_error.hpp"
+#include "base/time.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/pdf/report_document.hpp"
+#include "base/utf8.hpp"
+#include "base/sha256.hpp"
 
 namespace kestrin::reports {
 
@@ -37,7 +38,7 @@ public:
 
 private:
     pdf::ByteSink& out_;
-    Sha256Stream hash_;
+    Sha256 hash_;
 };
 
 using LayoutFn = std::function<ReportPages(const ReportContext&)>;

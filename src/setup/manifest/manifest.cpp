@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "analysis/model_loader/model_slot.hpp"
-#include "lib/service_addresses.hpp"
+#include "base/service_addresses.hpp"
 
 namespace kestrin {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/ffmpeg/ffmpeg.hpp"
-#include "lib/json.hpp"
+#include "base/json.hpp"
 
 namespace kestrin {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audit/hash/hash.hpp"
-#include "lib/app_error.hpp"
-#include "lib/task_pool.hpp"
+#include "base/app_error.hpp"
+#include "base/task_pool.hpp"
 #include "platform/files.hpp"
 #include "platform/http/http_client.hpp"
 #include "setup/mod/ffmpeg_install.hpp"

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/service_addresses.hpp"
+#include "base/service_addresses.hpp"
 #include "platform/files.hpp"
 #include "setup/manifest/manifest.hpp"
 

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <system_error>
 
-#include "lib/task_pool.hpp"
+#include "base/task_pool.hpp"
 #include "platform/paths.hpp"
 #include "setup/mod/download.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "base/json.hpp"
 #include "setup/manifest/manifest.hpp"
 
 namespace kestrin {

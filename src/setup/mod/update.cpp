@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "lib/json.hpp"
-#include "lib/service_addresses.hpp"
+#include "base/json.hpp"
+#include "base/service_addresses.hpp"
 #include "platform/http/http_client.hpp"
 
 namespace kestrin {

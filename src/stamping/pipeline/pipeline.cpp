@@ -5,17 +5,17 @@
 
 #include <cerrno>
 
-#include "audit/attestations/effective_verdict.hpp"
-#include "audit/hash/hash.hpp"
+#include "attestations/effective_verdict.hpp"
 #include "crypto/certificate/certificate.hpp"
 #include "crypto/identity/identity.hpp"
-#include "crypto/secret.hpp"
-#include "lib/app_error.hpp"
-#include "lib/commands/core_error_reply.hpp"
-#include "lib/time.hpp"
-#include "platform/c2pa/asset_io.hpp"
-#include "platform/c2pa/builder.hpp"
+#include "base/secret.hpp"
+#include "base/app_error.hpp"
+#include "crypto/identity/signing_keys.hpp"
+#include "base/time.hpp"
+#include "c2pa/asset_io.hpp"
+#include "c2pa/builder.hpp"
 #include "platform/files.hpp"
+#include "base/file_names.hpp"
 
 namespace kestrin {
 

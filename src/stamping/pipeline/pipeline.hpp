@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/attestations/attestation.hpp"
+#include "attestations/attestation.hpp"
 #include "audit/db/entries.hpp"
-#include "platform/c2pa/cose.hpp"
+#include "c2pa/cose.hpp"
 
 namespace kestrin {
 

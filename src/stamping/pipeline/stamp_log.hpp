@@ -9,7 +9,6 @@
 
 namespace kestrin {
 
-class CommandTable;
 
 // Compact JSON with manifestId, embeddedAssertions, signatureAlgorithm.
 std::string manifest_summary_json(const ManifestSummary& summary);
@@ -37,7 +36,5 @@ struct RecordedStamp {
     std::string summary_json;  // manifest_summary_json of the outcome
 };
 RecordedStamp record_stamp_outcome(SharedDb& db, const AuditEntry& entry, const StampOutcome& outcome);
-
-void register_stamping_commands(CommandTable& table);
 
 }  // namespace kestrin

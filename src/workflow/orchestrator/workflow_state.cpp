@@ -1,7 +1,7 @@
 #include "workflow/orchestrator/workflow_state.hpp"
 
 #include "audit/db/settings.hpp"
-#include "lib/app_state.hpp"
+#include "audit/db/shared_db.hpp"
 
 namespace kestrin {
 

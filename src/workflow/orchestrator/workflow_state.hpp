@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "crypto/random.hpp"
-#include "lib/app_error.hpp"
-#include "lib/json.hpp"
+#include "base/random.hpp"
+#include "base/app_error.hpp"
+#include "base/json.hpp"
 
 namespace kestrin {
 
