@@ -246,12 +246,12 @@ int first_frame_inner(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--first-frame-inner") == 0) return first_frame_inner(argc, argv);
     std::size_t hash_mib = 1024;
-    std::int64_t entries = 100000, analysed = 1000000, frame_entries = 100000, report_entries = 100000;
+    std::int64_t entries = 100000, analyzed = 1000000, frame_entries = 100000, report_entries = 100000;
     int runs = 7;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--hash-mib") == 0) hash_mib = std::strtoull(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--entries") == 0) entries = std::strtoll(argv[i + 1], nullptr, 10);
-        else if (std::strcmp(argv[i], "--analysed") == 0) analysed = std::strtoll(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--analysed") == 0) analyzed = std::strtoll(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--frame-entries") == 0) frame_entries = std::strtoll(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--report-entries") == 0) report_entries = std::strtoll(argv[i + 1], nullptr, 10);
         else if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
@@ -305,10 +305,10 @@ int main(int argc, char** argv) {
     // (d) verify_chain over a large log of analysed entries beside a raw scan of the same rows.
     const fs::path big = dir / "big", middle = dir / "middle", empty = dir / "empty";
     t = Clock::now();
-    make_log(big, analysed);
+    make_log(big, analyzed);
     make_log(middle, frame_entries);
     open_audit_db_in(empty / platform::kAppIdentifier);
-    std::printf("\nlogs of %lld and %lld analysed entries made in %.1f s (%.0f MiB)\n", static_cast<long long>(analysed),
+    std::printf("\nlogs of %lld and %lld analysed entries made in %.1f s (%.0f MiB)\n", static_cast<long long>(analyzed),
                 static_cast<long long>(frame_entries), seconds_since(t),
                 static_cast<double>(fs::file_size(big / platform::kAppIdentifier / "audit.db")) / 1048576.0);
     {
@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
         }
         const double v = median(verify_times), raw = median(raw_times);
         std::printf("verify_chain         %8.3f s  over %lld analysed entries (%s), median of 3\n", v,
-                    static_cast<long long>(analysed), big_broken ? "broken" : "intact");
+                    static_cast<long long>(analyzed), big_broken ? "broken" : "intact");
         std::printf("raw scan + SHA-256   %8.3f s  over the same rows\n", raw);
         std::printf("verify / raw scan    %8.2f x  (target: at most 1.2 x)\n", v / raw);
     }
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
         const fs::path one = dir / "one";
         const double small_log = per_call(one), big_log = per_call(big);
         std::printf("file_preview         %8.3f ms per call with %lld entries, %.3f ms with 1 (%.2f x)\n",
-                    big_log * 1e3, static_cast<long long>(analysed + 1), small_log * 1e3, big_log / small_log);
+                    big_log * 1e3, static_cast<long long>(analyzed + 1), small_log * 1e3, big_log / small_log);
     }
 
     // (f) process start to first frame with the large logs beside an empty one.
@@ -371,10 +371,10 @@ int main(int argc, char** argv) {
         const std::string text = output_of(
             {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp", "dbus-run-session", "--", self,
              "--first-frame-inner", startup_app.string(), std::to_string(runs), "empty=" + empty.string(),
-             std::to_string(frame_entries) + "=" + middle.string(), std::to_string(analysed) + "=" + big.string()},
+             std::to_string(frame_entries) + "=" + middle.string(), std::to_string(analyzed) + "=" + big.string()},
             {}, true);
         double empty_ms = -1, empty_best = -1;
-        const std::string labels[] = {"empty", std::to_string(frame_entries), std::to_string(analysed)};
+        const std::string labels[] = {"empty", std::to_string(frame_entries), std::to_string(analyzed)};
         std::printf("first frame after process start, %d runs each (median, best):\n", runs);
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t nl = text.find('\n', at);

@@ -186,10 +186,10 @@ int main(int argc, char** argv) {
         try {
             RgbImage pic;
             const Stats decode = timed(repeats, [&] { pic = load_rgb_image(image); });
-            std::vector<float> cf_in, vav_in;
+            std::vector<float> cf_in, ruvo_in;
             const Stats cf_prep = timed(repeats, [&] { cf_in = preprocess_clip_crop(pic); });
-            const Stats vav_prep = timed(repeats, [&] {
-                vav_in = to_nchw_tensor(resize_rgb_bicubic(pic, kRuvoInputSide, kRuvoInputSide), kImageNetMean,
+            const Stats ruvo_prep = timed(repeats, [&] {
+                ruvo_in = to_nchw_tensor(resize_rgb_bicubic(pic, kRuvoInputSide, kRuvoInputSide), kImageNetMean,
                                         kImageNetStd);
             });
             std::vector<double> totals;
@@ -205,35 +205,35 @@ int main(int argc, char** argv) {
 
             // The first run of each slot includes loading its model.
             std::vector<float> out;
-            Stats cf_first{}, vav_first{};
+            Stats cf_first{}, ruvo_first{};
             if (first_image) {
                 cf_first = timed(1, [&] { out = run_image_model(analyzer.cf_slot, cf_in, kCfInputSide, kCfInputSide); });
-                vav_first =
-                    timed(1, [&] { out = run_image_model(analyzer.ruvo_slot, vav_in, kRuvoInputSide, kRuvoInputSide); });
+                ruvo_first =
+                    timed(1, [&] { out = run_image_model(analyzer.ruvo_slot, ruvo_in, kRuvoInputSide, kRuvoInputSide); });
             }
             const Stats cf_run =
                 timed(runs, [&] { out = run_image_model(analyzer.cf_slot, cf_in, kCfInputSide, kCfInputSide); });
-            const Stats vav_run = timed(
-                runs, [&] { out = run_image_model(analyzer.ruvo_slot, vav_in, kRuvoInputSide, kRuvoInputSide); });
+            const Stats ruvo_run = timed(
+                runs, [&] { out = run_image_model(analyzer.ruvo_slot, ruvo_in, kRuvoInputSide, kRuvoInputSide); });
 
             const auto pillow = parse_pillow(
                 run({kPython, script.string(), "pillow", image.string(), dir.string(), std::to_string(repeats)}));
             const bool exact_cf = same_bytes(cf_in, read_f32(dir / "cf.f32"));
-            const bool exact_vav = same_bytes(vav_in, read_f32(dir / "vav.f32"));
-            all_exact = all_exact && exact_cf && exact_vav;
+            const bool exact_ruvo = same_bytes(ruvo_in, read_f32(dir / "vav.f32"));
+            all_exact = all_exact && exact_cf && exact_ruvo;
 
             std::printf("\n%s: %u x %u, %ju bytes (%d repeats; best, median)\n", name, pic.width, pic.height,
                         bytes_of(image), repeats);
             row("decode", decode);
             row("cf input (resize, crop, normalise)", cf_prep);
-            row("vav input (resize, normalise)", vav_prep);
+            row("vav input (resize, normalise)", ruvo_prep);
             row("decode + both inputs", total);
             if (first_image) {
                 row("cf first run (load + inference)", cf_first);
-                row("vav first run (load + inference)", vav_first);
+                row("vav first run (load + inference)", ruvo_first);
             }
             row("cf inference", cf_run);
-            row("vav inference", vav_run);
+            row("vav inference", ruvo_run);
             std::printf("  Pillow, same work:\n");
             for (const char* step : {"decode", "cf", "vav", "total"})
                 if (pillow.count(step)) row(step, pillow.at(step));
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
                                          : " (target for the photo: at most 0.60 x)");
             }
             std::printf("  detector inputs equal Pillow's byte for byte: cf %s, vav %s\n", exact_cf ? "yes" : "NO",
-                        exact_vav ? "yes" : "NO");
+                        exact_ruvo ? "yes" : "NO");
         } catch (const AppError& e) {
             std::fprintf(stderr, "%s: %s\n", name, e.display().c_str());
             status = 1;

@@ -117,7 +117,7 @@ def cf_model(path):
     save(g, 384, 1, path)
 
 
-def vav_model(path):
+def ruvo_model(path):
     """A four-stage pyramid over 4-pixel patches of a 256 x 256 input (4096, 1024, 256 and 64
     tokens of widths 192 to 1536), each stage after the first opened by merging 2 x 2 tokens."""
     g = Graph(12)
@@ -143,7 +143,7 @@ def vav_model(path):
 
 def models(out):
     cf_model(os.path.join(out, "cf.int8.onnx"))
-    vav_model(os.path.join(out, "vav.int8.onnx"))
+    ruvo_model(os.path.join(out, "vav.int8.onnx"))
 
 
 # --- Pillow timing --------------------------------------------------------------------------

@@ -79,7 +79,7 @@ void bench_audio(const fs::path& work, AudioAnalyzer& analyzer, int seconds) {
         WorkFolder folder("kestrin-audio-");
         decode_audio(tone, folder.path() / "audio.f32le", kAudioAnalyzedLimitSeconds);
     }
-    const double analysed_decode_ms = ms_since(t);
+    const double analyzed_decode_ms = ms_since(t);
 
     std::vector<float> window(kAudioWindowSamples, 0.1f);
     t = Clock::now();
@@ -95,7 +95,7 @@ void bench_audio(const fs::path& work, AudioAnalyzer& analyzer, int seconds) {
     const auto& m = std::get<AudioMetadata>(r.metadata);
     std::printf("audio %4d s: decode all %8.1f ms, first %.0f s %8.1f ms | model load+first window %7.1f ms | "
                 "3 windows %7.1f ms | analyze_audio_file %8.1f ms (%u windows, %.0f of %.1f s analysed)\n",
-                seconds, decode_ms, static_cast<double>(kAudioAnalyzedLimitSeconds), analysed_decode_ms, first_ms,
+                seconds, decode_ms, static_cast<double>(kAudioAnalyzedLimitSeconds), analyzed_decode_ms, first_ms,
                 windows_ms, total_ms, m.windows_analyzed, static_cast<double>(m.analyzed_seconds),
                 static_cast<double>(m.duration_seconds));
 }

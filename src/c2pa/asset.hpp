@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "c2pa/error.hpp"
 #include "c2pa/asset_io.hpp"
 
 namespace kestrin::c2pa {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "c2pa/error.hpp"
 #include "c2pa/cbor.hpp"
 #include "platform/files.hpp"
 

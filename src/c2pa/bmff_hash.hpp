@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "c2pa/error.hpp"
 #include "c2pa/asset_io.hpp"
 
 namespace kestrin::c2pa {

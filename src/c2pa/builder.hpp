@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "c2pa/error.hpp"
 #include "base/json.hpp"
 #include "c2pa/asset_io.hpp"
 #include "c2pa/cose.hpp"

@@ -3,22 +3,16 @@
 // manifests carry it: tag 18, algorithm and x5chain in the protected header, detached payload.
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "c2pa/cbor.hpp"
+#include "c2pa/error.hpp"
 
 typedef struct evp_pkey_st EVP_PKEY;
 
 namespace kestrin::c2pa {
-
-// Failures of the builder and the signer; the text is shown after "c2pa error: " or "key error: ".
-class C2paError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Signer {
 public:

@@ -21,7 +21,7 @@ PLANTS = [
     ("src/lib/app.cpp", '#include "platform/shell/shell.hpp"',
      "layer 7 (lib) may not use layer 8 (platform/shell)"),
     # Same layer, but the two subsystems would then include each other.
-    ("src/analysis/analyse_file.cpp", '#include "workflow/orchestrator/workflow_state.hpp"',
+    ("src/analysis/analyze_file.cpp", '#include "workflow/orchestrator/workflow_state.hpp"',
      "include cycle between folders: analysis, workflow"),
     # A folder the order does not name.
     ("src/extra/thing.cpp", '#include "base/json.hpp"', "src/extra is in no layer of the README's order"),

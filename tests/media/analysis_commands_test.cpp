@@ -139,7 +139,7 @@ TEST_F(AnalysisCommandsTest, AFailedAnalysisKeepsTheStoredOne) {
 
 // A file changed since it was recorded is not analysed and nothing is stored under its entry;
 // with the recorded bytes back in place the same entry is analysed.
-TEST_F(AnalysisCommandsTest, AFileChangedSinceItWasRecordedIsNotAnalysed) {
+TEST_F(AnalysisCommandsTest, AFileChangedSinceItWasRecordedIsNotAnalyzed) {
     auto png = [&](const fs::path& out, int red) {
         ASSERT_EQ(run_python("import sys; from PIL import Image; Image.new('RGB', (32, 24), (int(sys.argv[2]), 9, 9))"
                              ".save(sys.argv[1])",

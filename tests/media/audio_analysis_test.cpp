@@ -35,7 +35,7 @@ std::vector<std::vector<double>> logged_windows(const std::string& err) {
 class AudioAnalysisTest : public MediaTest {
 protected:
     // Runs the analysis and returns it with the logged window values.
-    std::pair<AnalysisResult, std::vector<std::vector<double>>> analyse(const fs::path& file, AudioAnalyzer& a) {
+    std::pair<AnalysisResult, std::vector<std::vector<double>>> analyze(const fs::path& file, AudioAnalyzer& a) {
         ::testing::internal::CaptureStderr();
         AnalysisResult r;
         try {
@@ -71,7 +71,7 @@ TEST_F(AudioAnalysisTest, WindowsOfTonesOfEachLength) {
         const auto samples = decode_f32(tone, dir / "own.f32le");
         ASSERT_EQ(samples.size(), static_cast<std::size_t>(c.seconds * 16000));
 
-        auto [r, logged] = analyse(tone, *analyzer);
+        auto [r, logged] = analyze(tone, *analyzer);
         EXPECT_EQ(r.model_name, "deepfake-audio-detection");
         EXPECT_EQ(r.model_version, kAudioModelVersion);
         EXPECT_EQ(r.note ? *r.note : "(none)", c.note ? c.note : "(none)");
@@ -142,7 +142,7 @@ TEST_F(AudioAnalysisTest, LongAudioTakesItsLengthFromTheProbe) {
         const std::string probe_body = c.probe_output ? std::string("echo ") + c.probe_output + "\n"
                                                       : std::string("exec /usr/bin/ffprobe \"$@\"\n");
         write_stub(tools / "ffprobe", "echo run >> '" + ffprobe_log.string() + "'\n" + probe_body);
-        auto [r, logged] = analyse(dir / c.file, *analyzer);
+        auto [r, logged] = analyze(dir / c.file, *analyzer);
         const auto& m = std::get<AudioMetadata>(r.metadata);
         EXPECT_EQ(m.duration_seconds, c.duration);
         EXPECT_EQ(r.note ? *r.note : "(none)", c.note ? c.note : "(none)");
@@ -210,11 +210,11 @@ TEST_F(AudioAnalysisTest, DecodedBytesAndConstantSignals) {
     auto analyzer = audio_analyzer("audio_probe");
 
     write_file(payload, std::string("\0\0\x80", 3));
-    EXPECT_EQ(error_of([&] { analyse(dir / "in.wav", *analyzer); }), "analysis failed: Audio file is too short to analyze.");
+    EXPECT_EQ(error_of([&] { analyze(dir / "in.wav", *analyzer); }), "analysis failed: Audio file is too short to analyze.");
     EXPECT_TRUE(work_folders().empty());
 
     write_file(payload, std::string("\0\0\x80\x3f\0\0\0", 7));  // one sample
-    auto [one, one_logged] = analyse(dir / "in.wav", *analyzer);
+    auto [one, one_logged] = analyze(dir / "in.wav", *analyzer);
     EXPECT_EQ(one.note, std::string(kAudioShortNote));
     ASSERT_EQ(one_logged.size(), 1u);
     EXPECT_EQ(one_logged[0][1], 80000.0);  // the sample normalises to 0, the rest is padding
@@ -224,7 +224,7 @@ TEST_F(AudioAnalysisTest, DecodedBytesAndConstantSignals) {
     std::string constant;
     for (int i = 0; i < 100000; ++i) constant.append("\0\0\x80\x3e", 4);  // 0.25f
     write_file(payload, constant);
-    auto [flat, flat_logged] = analyse(dir / "in.wav", *analyzer);
+    auto [flat, flat_logged] = analyze(dir / "in.wav", *analyzer);
     ASSERT_EQ(flat_logged.size(), 1u);
     EXPECT_EQ(flat_logged[0][1], 80000.0);
     EXPECT_EQ(flat_logged[0][4], 0.0);
@@ -257,28 +257,28 @@ TEST_F(AudioAnalysisTest, FailuresLeaveNoWorkFolder) {
     // No audio stream, an undecodable file, a missing file.
     for (const char* name : {"silent.mp4", "text.mp3", "missing.wav"}) {
         SCOPED_TRACE(name);
-        const std::string e = error_of([&] { analyse(dir / name, *probe); });
+        const std::string e = error_of([&] { analyze(dir / name, *probe); });
         EXPECT_EQ(e.rfind("analysis failed: Couldn't decode audio file. Make sure it's a valid audio file.\nDetails: ", 0), 0u)
             << e;
         EXPECT_TRUE(work_folders().empty());
     }
-    EXPECT_NE(error_of([&] { analyse(dir / "silent.mp4", *probe); }).find("does not contain any stream"), std::string::npos);
+    EXPECT_NE(error_of([&] { analyze(dir / "silent.mp4", *probe); }).find("does not contain any stream"), std::string::npos);
 
     // A missing model: the model runner's error, after decoding.
     AudioAnalyzer missing(dir / "models" / "model.onnx");
-    EXPECT_EQ(error_of([&] { analyse(dir / "tone.wav", missing); }), "model not found: " + (dir / "models" / "model.onnx").string());
+    EXPECT_EQ(error_of([&] { analyze(dir / "tone.wav", missing); }), "model not found: " + (dir / "models" / "model.onnx").string());
     EXPECT_TRUE(work_folders().empty());
 
     // No tool anywhere.
     ScopedEnv path_env("PATH", (dir / "nothing").string());
-    EXPECT_EQ(error_of([&] { analyse(dir / "tone.wav", *probe); }), std::string("analysis failed: ") + kFfmpegMissingText);
+    EXPECT_EQ(error_of([&] { analyze(dir / "tone.wav", *probe); }), std::string("analysis failed: ") + kFfmpegMissingText);
     EXPECT_TRUE(work_folders().empty());
 }
 
 TEST_F(AudioAnalysisTest, AFifoIsRefusedAtOnceAndAHungDecoderIsStopped) {
     ASSERT_EQ(::mkfifo((dir / "x.mp3").c_str(), 0600), 0);
     auto probe = audio_analyzer("audio_probe");
-    EXPECT_EQ(error_of([&] { analyse(dir / "x.mp3", *probe); }), "file not found: " + (dir / "x.mp3").string());
+    EXPECT_EQ(error_of([&] { analyze(dir / "x.mp3", *probe); }), "file not found: " + (dir / "x.mp3").string());
     EXPECT_TRUE(work_folders().empty());
 
     const fs::path tools = dir / "tools";
@@ -286,7 +286,7 @@ TEST_F(AudioAnalysisTest, AFifoIsRefusedAtOnceAndAHungDecoderIsStopped) {
     write_stub(tools / "ffmpeg", "exec sleep 600\n");
     set_media_tool_time_limit(std::chrono::milliseconds(1000));
     write_file(dir / "a.wav", "x");
-    EXPECT_EQ(error_of([&] { analyse(dir / "a.wav", *probe); }),
+    EXPECT_EQ(error_of([&] { analyze(dir / "a.wav", *probe); }),
               "analysis failed: FFmpeg did not finish within 1 seconds and was stopped.");
     EXPECT_TRUE(work_folders().empty());
 }

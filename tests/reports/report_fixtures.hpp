@@ -52,7 +52,7 @@ inline Attestation sample_attestation(AttestationKind kind, std::int64_t created
     return a;
 }
 
-inline AuditEntry sample_entry(std::int64_t id, FileType type, std::string name, bool analysed) {
+inline AuditEntry sample_entry(std::int64_t id, FileType type, std::string name, bool analyzed) {
     AuditEntry e;
     e.id = id;
     e.file_name = std::move(name);
@@ -62,7 +62,7 @@ inline AuditEntry sample_entry(std::int64_t id, FileType type, std::string name,
     e.sha256 = sha256_hex("entry " + std::to_string(id));
     e.timestamp = Instant{1750000000 + id * 61, 0};
     e.chain_hash = sha256_hex("chain " + std::to_string(id));
-    if (analysed) {
+    if (analyzed) {
         AnalysisResult a;
         a.model_name = "community-forensics-vit";
         a.model_version = "int8-1.0";

@@ -76,8 +76,8 @@ TEST_F(ReportLayout, EntryWithoutAnalysisOrDeclarationGoesStraightToTheContext) 
 }
 
 TEST_F(ReportLayout, TheLatestDeclarationIsShown) {
-    AuditEntry analysed = test::sample_entry(3, FileType::Image, "x.jpg", true);
-    analysed.analysis->verdict = Verdict::Inconclusive;
+    AuditEntry analyzed = test::sample_entry(3, FileType::Image, "x.jpg", true);
+    analyzed.analysis->verdict = Verdict::Inconclusive;
     struct Case {
         const char* name;
         AuditEntry entry;
@@ -86,24 +86,24 @@ TEST_F(ReportLayout, TheLatestDeclarationIsShown) {
     };
     const Case cases[] = {
         {"one",
-         analysed,
+         analyzed,
          {attestation("correct_to_authentic", 10)},
          {"Kind: Corrected by the author: made by a person", "AI check result: Inconclusive",
           "Declared as: Likely authentic", "Declared at: 1970-01-01 00:00:10 UTC", "Signer: " + std::string(32, 'a') + "…"},
          {"declarations on record"}},
         {"two, later second",
-         analysed,
+         analyzed,
          {attestation("confirm", 10), attestation("annotate", 20, "Sky replaced.")},
          {"Kind: Annotate", "Declared as: Partially AI (creator's declaration)", "Note: Sky replaced.",
           "2 declarations on record; latest shown."},
          {"Result confirmed"}},
         {"two, later first",
-         analysed,
+         analyzed,
          {attestation("correct_to_ai", 30), attestation("confirm", 20)},
          {"Kind: Corrected by the author: made with AI", "Declared as: Likely AI-generated"},
          {"Result confirmed"}},
         {"same time: the last listed",
-         analysed,
+         analyzed,
          {attestation("correct_to_ai", 20), attestation("confirm", 20)},
          {"Kind: Result confirmed by the author", "Declared as: Inconclusive"},
          {"made with AI"}},
@@ -114,7 +114,7 @@ TEST_F(ReportLayout, TheLatestDeclarationIsShown) {
           "Declared at: 2025-06-15 15:06:40 UTC"},
          {}},
         {"time outside the calendar",
-         analysed,
+         analyzed,
          {attestation("confirm", INT64_MAX)},
          {"Declared at: 9223372036854775807"},
          {}},

@@ -311,7 +311,7 @@ protected:
         fx.route("/audio", models / "audio.onnx", {"close-after:100", "range"});
         fx.route("/ffmpeg", fx.file("ff.zip"), {"range"});
         auto cfg = fx.config({fx.item("image_cf", models / "cf.onnx", kCfModelRelPath, false),
-                              fx.item("image_vav", models / "vav.onnx", kSecondImageModelRelPath, false),
+                              fx.item("image_vav", models / "vav.onnx", kRuvoModelRelPath, false),
                               fx.item("audio", models / "audio.onnx", kAudioModelRelPath, false),
                               fx.item("ffmpeg", fx.file("ff.zip"), "", true)});
         cfg.data_dir = nullptr;  // the data folder of the environment

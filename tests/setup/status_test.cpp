@@ -12,7 +12,7 @@
 namespace kestrin::test {
 namespace {
 
-TEST(BuiltinManifest, FourItemsInOrderAtTheAnalysersPaths) {
+TEST(BuiltinManifest, FourItemsInOrderAtTheAnalyzersPaths) {
     TempDir tmp;
     ScopedEnv xdg("XDG_DATA_HOME", tmp.path().string());
     ScopedEnv base("KESTRIN_DOWNLOAD_BASE", std::nullopt);

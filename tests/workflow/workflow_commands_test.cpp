@@ -123,7 +123,7 @@ protected:
     int sessions_ = 0;
 };
 
-TEST_F(WorkflowCommandsTest, StartAnalysesAndStopsAtTheDeclaration) {
+TEST_F(WorkflowCommandsTest, StartAnalyzesAndStopsAtTheDeclaration) {
     install_image_models();
     const fs::path png = picture("PHOTO.PNG");
     Session s = session();

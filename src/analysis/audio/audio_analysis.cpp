@@ -154,8 +154,8 @@ std::string minutes_seconds(float seconds) {
     return buf;
 }
 
-std::optional<std::string> audio_note(float duration_seconds, float analyzed_seconds, std::size_t analysed_samples) {
-    if (analysed_samples < kAudioWindowSamples) return std::string(kAudioShortNote);
+std::optional<std::string> audio_note(float duration_seconds, float analyzed_seconds, std::size_t analyzed_samples) {
+    if (analyzed_samples < kAudioWindowSamples) return std::string(kAudioShortNote);
     if (duration_seconds > kAudioAnalyzedLimitSeconds)
         return "Analyzed: " + minutes_seconds(analyzed_seconds) + " of " + minutes_seconds(duration_seconds);
     return std::nullopt;

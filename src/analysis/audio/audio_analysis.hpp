@@ -62,7 +62,7 @@ WindowPlan audio_window_plan(std::size_t n);
 std::vector<std::vector<float>> audio_windows(std::span<const float> normalised, std::size_t stride, std::size_t count);
 
 // The note for D decoded seconds and n analysed samples, if any.
-std::optional<std::string> audio_note(float duration_seconds, float analyzed_seconds, std::size_t analysed_samples);
+std::optional<std::string> audio_note(float duration_seconds, float analyzed_seconds, std::size_t analyzed_samples);
 
 // "m:ss" from 32-bit seconds.
 std::string minutes_seconds(float seconds);

@@ -37,7 +37,7 @@ float logistic(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
 std::filesystem::path models_dir(const std::filesystem::path& data_dir) { return data_dir / "models"; }
 std::filesystem::path cf_model_path() { return models_dir(app_data_dir()) / kCfModelRelPath; }
-std::filesystem::path ruvo_model_path() { return models_dir(app_data_dir()) / kSecondImageModelRelPath; }
+std::filesystem::path ruvo_model_path() { return models_dir(app_data_dir()) / kRuvoModelRelPath; }
 std::filesystem::path audio_model_path() { return models_dir(app_data_dir()) / kAudioModelRelPath; }
 
 std::vector<float> run_image_model(ModelSlot& slot, std::vector<float> input, std::uint32_t height, std::uint32_t width) {

@@ -26,7 +26,7 @@ struct ModelSlot {
 
 // Model files under the data folder's `models` folder. Setup installs to the same paths.
 inline constexpr const char* kCfModelRelPath = "image-check/cf.int8.onnx";
-inline constexpr const char* kSecondImageModelRelPath = "image-check/vav.int8.onnx";
+inline constexpr const char* kRuvoModelRelPath = "image-check/vav.int8.onnx";
 inline constexpr const char* kAudioModelRelPath = "deepfake-audio-detection/model.onnx";
 
 std::filesystem::path models_dir(const std::filesystem::path& data_dir);

@@ -2,7 +2,7 @@
 // the result with its entry. The database lock is held only to load the entry and to store
 // the result, never while decoding or running a model.
 
-#include "analysis/analyse_file.hpp"
+#include "analysis/analyze_file.hpp"
 #include "audit/db/entries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/bodies.hpp"
@@ -15,7 +15,7 @@ namespace {
 Json analyze_entry(AppState& state, std::int64_t entry_id, FileType kind, const char* refusal) {
     const AuditEntry entry = state.db->with([&](AuditDb& db) { return get_entry(db, entry_id); });
     if (entry.file_type != kind) throw AppError::invalid_file_type(refusal);
-    const AnalysisResult result = analyse_file(*state.image_analyzer, *state.audio_analyzer, kind, entry.file_path, entry.sha256);
+    const AnalysisResult result = analyze_file(*state.image_analyzer, *state.audio_analyzer, kind, entry.file_path, entry.sha256);
     state.db->with([&](AuditDb& db) { save_analysis(db, entry_id, result); });
     return analysis_result_to_json(result);
 }

@@ -28,7 +28,7 @@ struct ItemPlace {
 };
 constexpr ItemPlace kPlaces[] = {
     {"image_cf", kCfModelRelPath, false},
-    {"image_vav", kSecondImageModelRelPath, false},
+    {"image_vav", kRuvoModelRelPath, false},
     {"audio", kAudioModelRelPath, false},
     {"ffmpeg", "", true},
 };

@@ -1,6 +1,6 @@
 #include "workflow/orchestrator/workflow_steps.hpp"
 
-#include "analysis/analyse_file.hpp"
+#include "analysis/analyze_file.hpp"
 #include "attestations/attestation.hpp"
 #include "attestations/effective_verdict.hpp"
 #include "disclosure/generator/generator.hpp"
@@ -40,7 +40,7 @@ WorkflowState workflow_start(const WorkflowServices& state, const std::string& f
 
     std::optional<AnalysisResult> result;
     try {
-        result = analyse_file(state.image_analyzer, state.audio_analyzer, entry.file_type, entry.file_path, entry.sha256);
+        result = analyze_file(state.image_analyzer, state.audio_analyzer, entry.file_type, entry.file_path, entry.sha256);
     } catch (const AppError& e) {
         // An analysis failure already reads "analysis failed: ..."; other errors are given that prefix.
         const bool prefixed = e.kind() == AppError::Kind::AnalysisFailed;

@@ -1,4 +1,4 @@
-#include "analysis/analyse_file.hpp"
+#include "analysis/analyze_file.hpp"
 
 #include <chrono>
 
@@ -10,7 +10,7 @@
 
 namespace kestrin {
 
-AnalysisResult analyse_file(ImageAnalyzer& image, AudioAnalyzer& audio, FileType kind, const std::string& path, const std::string& fingerprint) {
+AnalysisResult analyze_file(ImageAnalyzer& image, AudioAnalyzer& audio, FileType kind, const std::string& path, const std::string& fingerprint) {
     switch (kind) {
         case FileType::Image: {
             const auto start = std::chrono::steady_clock::now();

@@ -18,16 +18,16 @@ constexpr const char* kKnownPhrase =
 // An analysed image entry, an entry without analysis and one of each kind that is never analysed.
 class Attestations : public test::CommandFixture {
 protected:
-    std::int64_t analysed = 0, recorded = 0, stamp = 0, assessment = 0;
+    std::int64_t analyzed = 0, recorded = 0, stamp = 0, assessment = 0;
     std::string pub;
 
     void SetUp() override {
         with_db([&](AuditDb& db) {
-            analysed = insert_entry(db, "photo.jpg", "/m/photo.jpg", 10, FileType::Image, sha256_hex("p")).id;
+            analyzed = insert_entry(db, "photo.jpg", "/m/photo.jpg", 10, FileType::Image, sha256_hex("p")).id;
             AnalysisResult r;
             r.model_name = "m";
             r.verdict = Verdict::LeansAi;
-            save_analysis(db, analysed, r);
+            save_analysis(db, analyzed, r);
             recorded = insert_entry(db, "song.mp3", "/m/song.mp3", 5, FileType::Audio, sha256_hex("s")).id;
             Transaction tx(db);
             stamp = append_chained_entry(tx, "Stamp: photo.jpg", "", 0, FileType::Stamp, sha256_hex("x"),
@@ -160,18 +160,18 @@ TEST(AttestationPayload, SixLinesEachEndedByALineFeed) {
 TEST_F(Attestations, CreatedDeclarationIsSignedStoredAndLogged) {
     make_identity();
     const std::int64_t entries_before = count("audit_entries");
-    const Json a = attest(analysed, "CorrectToAuthentic", "taken on my phone");
+    const Json a = attest(analyzed, "CorrectToAuthentic", "taken on my phone");
     ASSERT_TRUE(a.is_object());
     EXPECT_EQ(test::json_keys(a), (std::vector<std::string>{"id", "linkedEntryId", "kind", "reason", "signerPublicKeyHex",
                                                             "signatureHex", "createdAt"}));
-    EXPECT_EQ(a["linkedEntryId"], analysed);
+    EXPECT_EQ(a["linkedEntryId"], analyzed);
     EXPECT_EQ(a["kind"], "correctToAuthentic");
     EXPECT_EQ(a["reason"], "taken on my phone");
     EXPECT_EQ(a["signerPublicKeyHex"], pub);
     EXPECT_EQ(a["signatureHex"].get<std::string>().size(), 128u);
     EXPECT_NEAR(static_cast<double>(a["createdAt"].get<std::int64_t>()), static_cast<double>(std::time(nullptr)), 5);
 
-    const AuditEntry linked = with_db([&](AuditDb& db) { return get_entry(db, analysed); });
+    const AuditEntry linked = with_db([&](AuditDb& db) { return get_entry(db, analyzed); });
     EXPECT_TRUE(python_verifies(a, linked.chain_hash));
 
     // The row holds the database name of the kind.
@@ -196,7 +196,7 @@ TEST_F(Attestations, CreatedDeclarationIsSignedStoredAndLogged) {
     EXPECT_EQ(log.file_type, FileType::Attestation);
     EXPECT_EQ(log.status, EntryStatus::Analyzed);
     EXPECT_FALSE(log.analysis) << "the declaration's JSON is not an analysis";
-    EXPECT_EQ(log.sha256, sha256_hex(attestation_payload(analysed, AttestationKind::CorrectToAuthentic,
+    EXPECT_EQ(log.sha256, sha256_hex(attestation_payload(analyzed, AttestationKind::CorrectToAuthentic,
                                                          std::string("taken on my phone"), pub,
                                                          a["createdAt"].get<std::int64_t>(), linked.chain_hash)));
     with_db([&](AuditDb& db) {
@@ -204,7 +204,7 @@ TEST_F(Attestations, CreatedDeclarationIsSignedStoredAndLogged) {
         st.bind(1, log.id);
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.column_text(0), R"({"kind":"attestation","attestation_id":)" + json::dump(a["id"]) +
-                                         R"(,"linked_entry_id":)" + std::to_string(analysed) +
+                                         R"(,"linked_entry_id":)" + std::to_string(analyzed) +
                                          R"(,"attestation_kind":"correct_to_authentic"})");
         EXPECT_EQ(verify_chain(db), std::nullopt);
     });
@@ -213,10 +213,10 @@ TEST_F(Attestations, CreatedDeclarationIsSignedStoredAndLogged) {
 
 TEST_F(Attestations, NoReasonAndEmptyReasonAreKeptApart) {
     make_identity();
-    const Json none = attest(analysed, "confirm");
-    const Json omitted = ok("create_attestation", {{"entryId", analysed}, {"kind", "confirm"}});
-    const Json empty = attest(analysed, "confirm", "");
-    const Json spaces = attest(analysed, "Confirm", "   ");
+    const Json none = attest(analyzed, "confirm");
+    const Json omitted = ok("create_attestation", {{"entryId", analyzed}, {"kind", "confirm"}});
+    const Json empty = attest(analyzed, "confirm", "");
+    const Json spaces = attest(analyzed, "Confirm", "   ");
     EXPECT_TRUE(none["reason"].is_null());
     EXPECT_TRUE(omitted["reason"].is_null());
     EXPECT_EQ(empty["reason"], "");
@@ -233,7 +233,7 @@ TEST_F(Attestations, NoReasonAndEmptyReasonAreKeptApart) {
             }
         }
     });
-    const AuditEntry linked = with_db([&](AuditDb& db) { return get_entry(db, analysed); });
+    const AuditEntry linked = with_db([&](AuditDb& db) { return get_entry(db, analyzed); });
     for (const Json& a : {none, empty, spaces}) {
         EXPECT_TRUE(python_verifies(a, linked.chain_hash)) << json::dump(a);
         EXPECT_TRUE(verifies(a["id"]));
@@ -249,14 +249,14 @@ TEST_F(Attestations, RefusalsComeInOrderAndWriteNothing) {
     EXPECT_EQ(attest_error(999, "confirm", std::string(501, 'r')),
               "internal error: reason must be 500 characters or fewer");
     EXPECT_EQ(attest_error(999, "confirm"), no_identity);
-    EXPECT_EQ(attest_error(analysed, "confirm"), no_identity);
+    EXPECT_EQ(attest_error(analyzed, "confirm"), no_identity);
 
     make_identity();
     const std::int64_t with_identity = count("audit_entries");
     EXPECT_EQ(attest_error(999, "confirm"), "internal error: entry 999 not found: Query returned no rows");
     for (std::int64_t id : {recorded, stamp, assessment})
         EXPECT_EQ(attest_error(id, "correctToAi"), "internal error: cannot attest an entry with no analysis result");
-    attest(analysed, "confirm");
+    attest(analyzed, "confirm");
     const std::int64_t own_log = with_db([](AuditDb& db) {
         Statement st = db.prepare("SELECT MAX(id) FROM audit_entries WHERE file_type = 'attestation'");
         st.step();
@@ -274,9 +274,9 @@ TEST_F(Attestations, DamagedIdentityIsReportedWithItsOwnText) {
     with_db([&](AuditDb& db) {
         db.prepare("UPDATE crypto_identity SET secret_key_hex = ?1").bind(1, platform::protect(std::string(62, 'a'))).run();
     });
-    EXPECT_EQ(attest_error(analysed, "confirm"), "internal error: key operation failed: secret key must be 32 bytes");
+    EXPECT_EQ(attest_error(analyzed, "confirm"), "internal error: key operation failed: secret key must be 32 bytes");
     exec("UPDATE crypto_identity SET secret_key_hex = 'kp1:broken'");
-    EXPECT_EQ(attest_error(analysed, "confirm"), "internal error: no cryptographic identity found");
+    EXPECT_EQ(attest_error(analyzed, "confirm"), "internal error: no cryptographic identity found");
     EXPECT_EQ(count("attestations"), 0);
 }
 
@@ -284,11 +284,11 @@ TEST_F(Attestations, FailedLogEntryRollsBackTheRow) {
     make_identity();
     const std::int64_t entries = count("audit_entries");
     exec("CREATE TEMP TRIGGER block BEFORE INSERT ON audit_entries BEGIN SELECT RAISE(ABORT, 'log is read-only'); END");
-    EXPECT_EQ(attest_error(analysed, "confirm"), "database error: log is read-only");
+    EXPECT_EQ(attest_error(analyzed, "confirm"), "database error: log is read-only");
     EXPECT_EQ(count("attestations"), 0);
     EXPECT_EQ(count("audit_entries"), entries);
     exec("DROP TRIGGER block");
-    EXPECT_TRUE(verifies(attest(analysed, "confirm")["id"]));
+    EXPECT_TRUE(verifies(attest(analyzed, "confirm")["id"]));
 }
 
 TEST_F(Attestations, RowsThatATriggerSkipsAreErrorsNotDeclarations) {
@@ -296,7 +296,7 @@ TEST_F(Attestations, RowsThatATriggerSkipsAreErrorsNotDeclarations) {
     const std::int64_t entries = count("audit_entries");
     for (const char* table : {"attestations", "audit_entries"}) {
         exec(std::string("CREATE TEMP TRIGGER skip BEFORE INSERT ON ") + table + " BEGIN SELECT RAISE(IGNORE); END");
-        EXPECT_EQ(attest_error(analysed, "confirm"), "database error: the row was not written") << table;
+        EXPECT_EQ(attest_error(analyzed, "confirm"), "database error: the row was not written") << table;
         exec("DROP TRIGGER skip");
         EXPECT_EQ(count("attestations"), 0) << table;
         EXPECT_EQ(count("audit_entries"), entries) << table;
@@ -358,20 +358,20 @@ TEST_F(Attestations, VerificationFailsAfterAnyEdit) {
 
 TEST_F(Attestations, KindIsRebuiltFromItsMeaning) {
     make_identity();
-    const std::int64_t ai = attest(analysed, "correct_to_ai")["id"];
+    const std::int64_t ai = attest(analyzed, "correct_to_ai")["id"];
     exec("UPDATE attestations SET kind = 'correctToAi' WHERE id = " + std::to_string(ai));
     EXPECT_TRUE(verifies(ai));
-    EXPECT_EQ(ok("get_attestations_for_entry", {{"entryId", analysed}})[0]["kind"], "correctToAi");
+    EXPECT_EQ(ok("get_attestations_for_entry", {{"entryId", analyzed}})[0]["kind"], "correctToAi");
 }
 
 TEST_F(Attestations, MissingDeclarationOrEntryIsAnError) {
     EXPECT_EQ(error("verify_attestation", {{"attestationId", 77}}),
               "internal error: attestation 77 not found: Query returned no rows");
     make_identity();
-    const std::int64_t id = attest(analysed, "confirm")["id"];
-    exec("DELETE FROM audit_entries WHERE id = " + std::to_string(analysed));
+    const std::int64_t id = attest(analyzed, "confirm")["id"];
+    exec("DELETE FROM audit_entries WHERE id = " + std::to_string(analyzed));
     EXPECT_EQ(error("verify_attestation", {{"attestationId", id}}),
-              "internal error: entry " + std::to_string(analysed) + " not found: Query returned no rows");
+              "internal error: entry " + std::to_string(analyzed) + " not found: Query returned no rows");
 }
 
 // A declaration signed by a key that is not the current identity's does not verify while an
@@ -381,17 +381,17 @@ TEST_F(Attestations, OnlyTheCurrentIdentityVerifies) {
     IdentityKeys other = keys_from_mnemonic(kKnownPhrase);
     const std::string other_key = hex_encode(other.public_key.data(), 32);
     ASSERT_EQ(other_key, "c5785e1865b708938aff8161d573006496663b1aa10834e396dc566869a2c66a");
-    const AuditEntry linked = with_db([&](AuditDb& db) { return get_entry(db, analysed); });
-    const std::string sig = sign_attestation(hex_encode(other.secret_key.data(), 32), analysed,
+    const AuditEntry linked = with_db([&](AuditDb& db) { return get_entry(db, analyzed); });
+    const std::string sig = sign_attestation(hex_encode(other.secret_key.data(), 32), analyzed,
                                              AttestationKind::Confirm, std::nullopt, other_key, 1700000000,
                                              linked.chain_hash);
     const Attestation foreign = with_db([&](AuditDb& db) {
-        return record_attestation(db, analysed, linked.chain_hash, linked.file_name, AttestationKind::Confirm,
+        return record_attestation(db, analyzed, linked.chain_hash, linked.file_name, AttestationKind::Confirm,
                                   std::nullopt, other_key, sig, 1700000000);
     });
     EXPECT_TRUE(python_verifies(attestation_to_json(foreign), linked.chain_hash));
     EXPECT_FALSE(verifies(foreign.id));
-    const std::int64_t own = attest(analysed, "confirm")["id"];
+    const std::int64_t own = attest(analyzed, "confirm")["id"];
     EXPECT_TRUE(verifies(own));
     exec("DELETE FROM crypto_identity");
     EXPECT_TRUE(verifies(foreign.id)) << "without an identity the stored key is checked alone";
@@ -403,19 +403,19 @@ TEST_F(Attestations, ListsAreOrderedAndSkipUnreadableRows) {
         add_declaration(entry, kind, at, std::nullopt, "k", "s");
     };
     put(recorded, "confirm", 30);   // id 1
-    put(analysed, "annotate", 20);  // id 2
-    put(analysed, "confirm", 10);   // id 3
-    put(analysed, "approve", 15);   // id 4, unknown kind
+    put(analyzed, "annotate", 20);  // id 2
+    put(analyzed, "confirm", 10);   // id 3
+    put(analyzed, "approve", 15);   // id 4, unknown kind
     put(recorded, "CorrectToAi", 5);
     exec("INSERT INTO attestations (linked_entry_id, kind, signer_public_key_hex, signature_hex, created_at) "
-         "VALUES (" + std::to_string(analysed) + ", 'confirm', 'k', 's', 'soon')");  // id 6, text time
+         "VALUES (" + std::to_string(analyzed) + ", 'confirm', 'k', 's', 'soon')");  // id 6, text time
 
     auto ids = [](const Json& list) {
         std::vector<std::int64_t> out;
         for (const auto& a : list) out.push_back(a["id"]);
         return out;
     };
-    EXPECT_EQ(ids(ok("get_attestations_for_entry", {{"entryId", analysed}})), (std::vector<std::int64_t>{3, 2}));
+    EXPECT_EQ(ids(ok("get_attestations_for_entry", {{"entryId", analyzed}})), (std::vector<std::int64_t>{3, 2}));
     EXPECT_EQ(ids(ok("get_attestations_for_entry", {{"entryId", recorded}})), (std::vector<std::int64_t>{5, 1}));
     EXPECT_EQ(ok("get_attestations_for_entry", {{"entryId", 999}}), Json::array());
     const std::vector<std::int64_t> all = ids(ok("get_all_attestations"));
@@ -427,18 +427,18 @@ TEST_F(Attestations, ListsAreOrderedAndSkipUnreadableRows) {
 // The complete list reads the same rows in the same order, but a failure while stepping is an
 // error instead of a shorter (here empty) list.
 TEST_F(Attestations, CompleteListIsTheListOrAnError) {
-    add_declaration(analysed, "annotate", 20);      // id 1
-    add_declaration(analysed, "approve", 10);       // id 2, unknown kind
-    add_declaration(analysed, "confirm", 20);       // id 3
-    add_declaration(analysed, "correct_to_ai", 5);  // id 4
+    add_declaration(analyzed, "annotate", 20);      // id 1
+    add_declaration(analyzed, "approve", 10);       // id 2, unknown kind
+    add_declaration(analyzed, "confirm", 20);       // id 3
+    add_declaration(analyzed, "correct_to_ai", 5);  // id 4
     auto ids = [](const std::vector<Attestation>& list) {
         std::vector<std::int64_t> out;
         for (const auto& a : list) out.push_back(a.id);
         return out;
     };
-    const auto complete = with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analysed); });
+    const auto complete = with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analyzed); });
     EXPECT_EQ(ids(complete), (std::vector<std::int64_t>{4, 1, 3})) << "unknown kind left out, equal times by id";
-    EXPECT_EQ(ids(complete), ids(with_db([&](AuditDb& db) { return attestations_for_entry(db, analysed); })));
+    EXPECT_EQ(ids(complete), ids(with_db([&](AuditDb& db) { return attestations_for_entry(db, analyzed); })));
     ASSERT_NE(latest_attestation(complete), nullptr);
     EXPECT_EQ(latest_attestation(complete)->id, 3);
 
@@ -447,9 +447,9 @@ TEST_F(Attestations, CompleteListIsTheListOrAnError) {
     exec("CREATE VIEW attestations AS SELECT id, linked_entry_id, kind, reason, signer_public_key_hex, "
          "signature_hex, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE created_at END AS created_at "
          "FROM stored_attestations");
-    EXPECT_TRUE(with_db([&](AuditDb& db) { return attestations_for_entry(db, analysed); }).empty());
+    EXPECT_TRUE(with_db([&](AuditDb& db) { return attestations_for_entry(db, analyzed); }).empty());
     try {
-        with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analysed); });
+        with_db([&](AuditDb& db) { return complete_attestations_for_entry(db, analyzed); });
         ADD_FAILURE() << "a failed step gave a list";
     } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), AppError::Kind::Database) << e.detail();
@@ -465,7 +465,7 @@ TEST_F(Attestations, ConcurrentDeclarationsChainCorrectly) {
     for (int t = 0; t < 3; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 5; ++i) {
-                made[t].push_back(create_attestation(*state->db, analysed, AttestationKind::Confirm,
+                made[t].push_back(create_attestation(*state->db, analyzed, AttestationKind::Confirm,
                                                      std::to_string(t * 10 + i))
                                       .attestation.id);
                 state->db->with([&](AuditDb& db) {
@@ -525,13 +525,13 @@ TEST(EffectiveVerdict, LatestDeclarationDecides) {
 }
 
 TEST_F(Attestations, EffectiveVerdictOfStoredEntries) {
-    EXPECT_EQ(ok("get_effective_verdict", {{"entryId", analysed}}), Json::parse(R"({"source":"model","verdict":"leansai"})"));
+    EXPECT_EQ(ok("get_effective_verdict", {{"entryId", analyzed}}), Json::parse(R"({"source":"model","verdict":"leansai"})"));
     EXPECT_EQ(error("get_effective_verdict", {{"entryId", 999}}), "internal error: entry 999 not found: Query returned no rows");
     for (std::int64_t id : {recorded, stamp, assessment})
         EXPECT_EQ(error("get_effective_verdict", {{"entryId", id}}), "internal error: entry has no analysis result");
     make_identity();
-    const std::int64_t first = attest(analysed, "correctToAi")["id"];
-    const Json v = ok("get_effective_verdict", {{"entryId", analysed}});
+    const std::int64_t first = attest(analyzed, "correctToAi")["id"];
+    const Json v = ok("get_effective_verdict", {{"entryId", analyzed}});
     EXPECT_EQ(json::dump(v), R"({"source":"human","model":"leansai","human":"likelyai","attestationId":)" +
                                  std::to_string(first) + "}");
 }
@@ -553,7 +553,7 @@ TEST_F(Attestations, GuidedFlowRules) {
               R"({"source":"humanOnly","human":"likelyauthentic","attestationId":)" +
                   std::to_string(made.attestation.id) + "}");
     EXPECT_TRUE(verifies(made.attestation.id));
-    const CreatedAttestation second = create_attestation(*state->db, analysed, AttestationKind::Annotate,
+    const CreatedAttestation second = create_attestation(*state->db, analyzed, AttestationKind::Annotate,
                                                          std::string("sky replaced"), kGuidedFlowAttestationRules);
     const EffectiveVerdict v = effective_verdict_for_entry(*state->db, second.linked_entry);
     EXPECT_EQ(v.source, EffectiveVerdict::Source::Human);

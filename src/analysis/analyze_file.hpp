@@ -14,6 +14,6 @@ struct AudioAnalyzer;
 // Analyses the file at `path` with the analyser of its kind, holding no lock, once
 // the analyser has checked that the file still has the recorded SHA-256 `fingerprint`.
 // Throws the analyser's error (AppError or another exception) when the analysis fails.
-AnalysisResult analyse_file(ImageAnalyzer& image, AudioAnalyzer& audio, FileType kind, const std::string& path, const std::string& fingerprint);
+AnalysisResult analyze_file(ImageAnalyzer& image, AudioAnalyzer& audio, FileType kind, const std::string& path, const std::string& fingerprint);
 
 }  // namespace kestrin
