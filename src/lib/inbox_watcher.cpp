@@ -1,8 +1,5 @@
 #include "lib/inbox_watcher.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -121,14 +118,14 @@ std::string outbox_record_name(const std::string& file_name) {
 
 void process_inbox_file(const std::filesystem::path& file, SharedDb& db, const std::filesystem::path& outbox,
                         const std::filesystem::path& processed) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return;  // gone already
+    platform::FileStatus st;
+    if (platform::status_of(file, st) != 0) return;  // gone already
     const auto name = file_name_of(file);
     if (!name) throw AppError::file_not_found(sanitize_utf8(file.string()));
     const FileType type = file_type_from_extension(extension_of(file).value_or(""));
     if (type == FileType::Other) return;  // not a kind we record; the file stays
-    if (::stat(file.c_str(), &st) != 0) throw_os(errno);
-    const auto size = static_cast<std::int64_t>(st.st_size);
+    if (const int err = platform::status_of(file, st)) throw_os(err);
+    const auto size = static_cast<std::int64_t>(st.size);
     const std::string sha = hash_file(file);
     const std::string shown_path = sanitize_utf8(file.string());
     const AuditEntry entry =
@@ -151,8 +148,8 @@ void inbox_watcher_loop(InboxFolders folders, std::shared_ptr<SharedDb> db) {
     }
     try {
         watcher->watch(folders.inbox, [&queue](const std::filesystem::path& p) {
-            struct stat st {};
-            if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) queue.push(p);
+            platform::FileStatus st;
+            if (platform::status_of(p, st) == 0 && st.regular) queue.push(p);
         });
     } catch (const std::exception& e) {
         print_line(std::string("failed to watch inbox: ") + e.what());

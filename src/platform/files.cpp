@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -46,10 +48,29 @@ bool is_temp_name(std::string_view name) {
     return true;
 }
 
-// Makes a change of the folder's entries durable; a folder that cannot be synced is left as is.
-void sync_folder(const std::filesystem::path& folder) {
-    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.get());
+// A folder that cannot be synced is left as is.
+void sync_folder_quietly(const std::filesystem::path& folder) { sync_folder(folder.empty() ? "." : folder); }
+
+// `read_once(data, size)` is one read or pread.
+template <class ReadOnce>
+int read_loop(void* buf, std::size_t size, std::size_t& got, ReadOnce read_once) noexcept {
+    for (;;) {
+        const ssize_t n = read_once(buf, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        got = static_cast<std::size_t>(n);
+        return 0;
+    }
+}
+
+FileStatus status_from(const struct stat& st) {
+    FileStatus s;
+    s.regular = S_ISREG(st.st_mode);
+    s.directory = S_ISDIR(st.st_mode);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.mtime_seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    s.mtime_nanos = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return s;
 }
 
 }  // namespace
@@ -83,6 +104,86 @@ int write_all_at(int fd, std::string_view bytes, std::uint64_t offset) noexcept 
     return write_loop(bytes, [fd, offset](const char* p, std::size_t n, std::size_t done) {
         return ::pwrite(fd, p, n, static_cast<off_t>(offset + done));
     });
+}
+
+int read_some(int fd, void* buf, std::size_t size, std::size_t& got) noexcept {
+    return read_loop(buf, size, got, [fd](void* p, std::size_t n) { return ::read(fd, p, n); });
+}
+
+int read_some_at(int fd, void* buf, std::size_t size, std::uint64_t offset, std::size_t& got) noexcept {
+    return read_loop(buf, size, got,
+                     [fd, offset](void* p, std::size_t n) { return ::pread(fd, p, n, static_cast<off_t>(offset)); });
+}
+
+int sync_fd(int fd) noexcept { return ::fsync(fd) == 0 ? 0 : errno; }
+
+int set_mode(int fd, mode_t mode) noexcept { return ::fchmod(fd, mode) == 0 ? 0 : errno; }
+
+void clear_nonblocking(int fd) noexcept { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+
+void advise_sequential(int fd) noexcept { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+int open_for_reading(const std::filesystem::path& path, UniqueFd& fd, ReadOpen how) {
+    const int flags = O_RDONLY | O_CLOEXEC | (how.follow_links ? 0 : O_NOFOLLOW) | (how.nonblocking ? O_NONBLOCK : 0);
+    const int opened = ::open(path.c_str(), flags);
+    const int err = opened < 0 ? errno : 0;
+    fd = UniqueFd(opened);  // closing an earlier descriptor may change errno
+    return err;
+}
+
+int open_for_writing(const std::filesystem::path& path, bool append, mode_t mode, UniqueFd& fd) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int opened = ::open(path.c_str(), flags, mode);
+    const int err = opened < 0 ? errno : 0;
+    fd = UniqueFd(opened);  // closing an earlier descriptor may change errno
+    return err;
+}
+
+int create_new_file(const std::filesystem::path& path, mode_t mode) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    return fd ? 0 : errno;
+}
+
+int make_folder(const std::filesystem::path& path, mode_t mode) { return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno; }
+
+int make_temp_folder(std::string& name_template) {
+    return ::mkdtemp(name_template.data()) != nullptr ? 0 : errno;
+}
+
+int sync_folder(const std::filesystem::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0) return errno;
+    return 0;
+}
+
+int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int status_of(const std::filesystem::path& path, FileStatus& status) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    status = status_from(st);
+    return 0;
+}
+
+int link_status_of(const std::filesystem::path& path, FileStatus& status) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    status = status_from(st);
+    return 0;
+}
+
+int status_of(std::FILE* stream, FileStatus& status) {
+    struct stat st {};
+    if (::fstat(::fileno(stream), &st) != 0) return errno;
+    status = status_from(st);
+    return 0;
+}
+
+int free_space(const std::filesystem::path& path, std::uint64_t& bytes) {
+    struct statvfs vfs {};
+    if (::statvfs(path.c_str(), &vfs) != 0) return errno;
+    bytes = static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+    return 0;
 }
 
 StagedFile::StagedFile(StagedFile&& o) noexcept
@@ -125,7 +226,7 @@ int StagedFile::create(const std::filesystem::path& folder, mode_t mode) {
 
 int StagedFile::finish_writing() {
     if (!fd_) return EBADF;
-    return ::fsync(fd_.get()) == 0 ? 0 : errno;
+    return sync_fd(fd_.get());
 }
 
 int StagedFile::link_at_free_name(const NameSequence& names, std::filesystem::path& placed) {
@@ -139,7 +240,7 @@ int StagedFile::link_at_free_name(const NameSequence& names, std::filesystem::pa
         if (err != 0) return err;
         temp_.clear();
         fd_.reset();  // the lock goes only once the temporary name is gone
-        sync_folder(folder_);
+        sync_folder_quietly(folder_);
         placed = target;
         return 0;
     }
@@ -152,7 +253,7 @@ int StagedFile::replace(const std::string& name, bool sync) {
     if (::rename(temp_.c_str(), (folder_ / name).c_str()) != 0) return errno;
     temp_.clear();
     fd_.reset();
-    if (sync) sync_folder(folder_);
+    if (sync) sync_folder_quietly(folder_);
     return 0;
 }
 
@@ -209,5 +310,7 @@ OpenedFile open_regular_nonblocking(const std::filesystem::path& path) {
         f.fd = std::move(fd);
     return f;
 }
+
+FileStatus OpenedFile::status() const { return status_from(st); }
 
 }  // namespace kestrin::platform

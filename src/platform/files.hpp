@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,6 +40,45 @@ private:
 int write_all(int fd, std::string_view bytes) noexcept;
 // The same with pwrite at offset; the file position does not move.
 int write_all_at(int fd, std::string_view bytes, std::uint64_t offset) noexcept;
+
+// One read into buf, retried on EINTR. 0 or an errno; `got` is 0 at the end of the file.
+int read_some(int fd, void* buf, std::size_t size, std::size_t& got) noexcept;
+// The same with pread at offset; the file position does not move.
+int read_some_at(int fd, void* buf, std::size_t size, std::uint64_t offset, std::size_t& got) noexcept;
+
+// fsync. 0 or an errno.
+int sync_fd(int fd) noexcept;
+// Sets the file's mode exactly, whatever the umask. 0 or an errno.
+int set_mode(int fd, mode_t mode) noexcept;
+// Makes reads of fd block again (clears O_NONBLOCK); a failure is ignored.
+void clear_nonblocking(int fd) noexcept;
+// Tells the kernel that fd is read from start to end; a failure is ignored.
+void advise_sequential(int fd) noexcept;
+
+// How open_for_reading opens a file.
+struct ReadOpen {
+    bool follow_links = true;  // when false, a symbolic link as the last component gives ELOOP
+    bool nonblocking = false;  // when true, a FIFO cannot block the open; the descriptor keeps O_NONBLOCK
+};
+// Opens path read-only; the descriptor is not inherited by child processes. 0 or an errno.
+int open_for_reading(const std::filesystem::path& path, UniqueFd& fd, ReadOpen how = {});
+// Opens path write-only, creating it with mode (less the umask) when missing; writes go to the
+// end when `append`, else the file is emptied first. Not inherited by child processes. 0 or an
+// errno.
+int open_for_writing(const std::filesystem::path& path, bool append, mode_t mode, UniqueFd& fd);
+// Creates an empty file with mode (less the umask). An existing entry of any kind, a dangling
+// symbolic link included, gives EEXIST. 0 or an errno.
+int create_new_file(const std::filesystem::path& path, mode_t mode);
+
+// Creates the folder with mode (less the umask). 0 or an errno (EEXIST when the name is taken).
+int make_folder(const std::filesystem::path& path, mode_t mode);
+// Creates a new folder (mode 0700) named by name_template, whose last six characters must be
+// "XXXXXX"; they are replaced to give a free name. 0 or an errno.
+int make_temp_folder(std::string& name_template);
+// Makes a change of the folder's entries durable. 0 or the errno of open or fsync.
+int sync_folder(const std::filesystem::path& folder);
+// Removes a name that is not a folder (a symbolic link itself, not its target). 0 or an errno.
+int remove_file(const std::filesystem::path& path);
 
 // A new file written under a hidden temporary name (".kestrin-" 16 hex digits ".tmp") in the
 // folder it is meant for, and put under its own name only once it is complete and synced, so
@@ -96,6 +136,25 @@ int replace_file(const std::filesystem::path& target, std::string_view bytes, bo
 // touched; failures are ignored. Returns how many were removed.
 int remove_stale_temporaries(const std::filesystem::path& folder);
 
+// What the callers need of a file's status.
+struct FileStatus {
+    bool regular = false;
+    bool directory = false;
+    std::int64_t size = 0;           // bytes
+    std::int64_t mtime_seconds = 0;  // last modification since the epoch
+    std::int64_t mtime_nanos = 0;
+};
+// The status of path, symbolic links followed. 0 or an errno.
+int status_of(const std::filesystem::path& path, FileStatus& status);
+// The same of a symbolic link itself. 0 or an errno.
+int link_status_of(const std::filesystem::path& path, FileStatus& status);
+// The status of the file open as stream. 0 or an errno.
+int status_of(std::FILE* stream, FileStatus& status);
+
+// The bytes that an unprivileged user may still write to the file system holding path. 0 or an
+// errno.
+int free_space(const std::filesystem::path& path, std::uint64_t& bytes);
+
 // A read-only open that cannot block on a FIFO. `error` is the errno of open or fstat; otherwise
 // `st` is the file's status and `fd` is open only when it is a regular file. The descriptor keeps
 // O_NONBLOCK.
@@ -103,6 +162,7 @@ struct OpenedFile {
     UniqueFd fd;
     struct stat st {};
     int error = 0;
+    FileStatus status() const;
 };
 OpenedFile open_regular_nonblocking(const std::filesystem::path& path);
 

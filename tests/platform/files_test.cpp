@@ -1,5 +1,6 @@
 // File helpers: new files named only when complete, replacing a file whole, complete writes, the
-// removal of temporary files left behind, and the regular-file open.
+// removal of temporary files left behind, the regular-file open, and the small opens, status and
+// folder calls.
 
 #include "platform/files.hpp"
 
@@ -242,6 +243,123 @@ TEST(OpenRegularTest, OnlyRegularFilesAreOpenAndAFifoDoesNotBlock) {
     EXPECT_TRUE(S_ISFIFO(fifo.st.st_mode));
 
     EXPECT_EQ(platform::open_regular_nonblocking(d / "missing").error, ENOENT);
+    EXPECT_TRUE(dir.status().directory);
+    EXPECT_TRUE(file.status().regular);
+    EXPECT_EQ(file.status().size, 5);
+}
+
+TEST(OpenTest, ReadAndWriteOpensKeepTheirFlags) {
+    TempDir d;
+    test::write_file(d / "file", "abcdef");
+    fs::create_symlink(d / "file", d / "link");
+    fs::create_symlink(d / "missing", d / "dangling");
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+
+    platform::UniqueFd fd;
+    EXPECT_EQ(platform::open_for_reading(d / "link", fd), 0);
+    EXPECT_EQ(::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_EQ(platform::open_for_reading(d / "link", fd, {.follow_links = false, .nonblocking = false}), ELOOP);
+    EXPECT_FALSE(fd);
+    EXPECT_EQ(platform::open_for_reading(d / "missing", fd), ENOENT);
+    // Without a writer a blocking open of the FIFO would never return.
+    ASSERT_EQ(platform::open_for_reading(d / "fifo", fd, {.follow_links = true, .nonblocking = true}), 0);
+    EXPECT_NE(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
+
+    ASSERT_EQ(platform::open_for_reading(d / "file", fd), 0);
+    char buf[4];
+    std::size_t got = 99;
+    EXPECT_EQ(platform::read_some_at(fd.get(), buf, sizeof buf, 4, got), 0);
+    EXPECT_EQ(std::string(buf, got), "ef");
+    EXPECT_EQ(platform::read_some(fd.get(), buf, sizeof buf, got), 0);  // pread left the position at 0
+    EXPECT_EQ(std::string(buf, got), "abcd");
+    EXPECT_EQ(platform::read_some(fd.get(), buf, sizeof buf, got), 0);
+    EXPECT_EQ(std::string(buf, got), "ef");
+    EXPECT_EQ(platform::read_some(fd.get(), buf, sizeof buf, got), 0);
+    EXPECT_EQ(got, 0u);
+
+    ASSERT_EQ(platform::open_for_writing(d / "file", true, 0600, fd), 0);
+    EXPECT_EQ(platform::write_all(fd.get(), "g"), 0);
+    EXPECT_EQ(test::read_file(d / "file"), "abcdefg");
+    ASSERT_EQ(platform::open_for_writing(d / "file", false, 0600, fd), 0);
+    EXPECT_EQ(test::read_file(d / "file"), "");
+    ASSERT_EQ(platform::open_for_writing(d / "new", false, 0600, fd), 0);
+    EXPECT_EQ(platform::set_mode(fd.get(), 0751), 0);  // exactly, whatever the umask
+    struct stat st {};
+    ASSERT_EQ(::stat((d / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+
+    // A new file is never made through a link, nor over anything that is there.
+    EXPECT_EQ(platform::create_new_file(d / "created", 0600), 0);
+    EXPECT_EQ(test::read_file(d / "created"), "");
+    EXPECT_EQ(platform::create_new_file(d / "created", 0600), EEXIST);
+    EXPECT_EQ(platform::create_new_file(d / "dangling", 0600), EEXIST);
+    EXPECT_FALSE(fs::exists(d / "missing"));
+}
+
+TEST(StatusTest, FollowsLinksOrNotAndNamesTheErrno) {
+    TempDir d;
+    test::write_file(d / "file", "12345");
+    fs::create_directory(d / "dir");
+    fs::create_symlink(d / "missing", d / "dangling");
+    struct stat st {};
+    ASSERT_EQ(::stat((d / "file").c_str(), &st), 0);
+
+    platform::FileStatus s;
+    ASSERT_EQ(platform::status_of(d / "file", s), 0);
+    EXPECT_TRUE(s.regular);
+    EXPECT_FALSE(s.directory);
+    EXPECT_EQ(s.size, 5);
+    EXPECT_EQ(s.mtime_seconds, st.st_mtim.tv_sec);
+    EXPECT_EQ(s.mtime_nanos, st.st_mtim.tv_nsec);
+    ASSERT_EQ(platform::status_of(d / "dir", s), 0);
+    EXPECT_TRUE(s.directory);
+    EXPECT_FALSE(s.regular);
+    EXPECT_EQ(platform::status_of(d / "dangling", s), ENOENT);
+    EXPECT_EQ(platform::status_of(d / "file" / "below", s), ENOTDIR);
+    ASSERT_EQ(platform::link_status_of(d / "dangling", s), 0);
+    EXPECT_FALSE(s.regular);
+    EXPECT_FALSE(s.directory);
+
+    std::FILE* stream = std::fopen((d / "file").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    platform::FileStatus of_stream;
+    EXPECT_EQ(platform::status_of(stream, of_stream), 0);
+    std::fclose(stream);
+    EXPECT_EQ(of_stream.size, 5);
+
+    std::uint64_t free = 0;
+    EXPECT_EQ(platform::free_space(d.path(), free), 0);
+    EXPECT_GT(free, 0u);
+    EXPECT_EQ(platform::free_space(d / "missing", free), ENOENT);
+}
+
+TEST(FolderCallsTest, MakeSyncAndRemoveNameTheErrno) {
+    TempDir d;
+    test::write_file(d / "file", "x");
+    EXPECT_EQ(platform::make_folder(d / "sub", 0700), 0);
+    EXPECT_TRUE(fs::is_directory(d / "sub"));
+    EXPECT_EQ(platform::make_folder(d / "sub", 0700), EEXIST);
+    EXPECT_EQ(platform::make_folder(d / "missing" / "sub", 0700), ENOENT);
+
+    std::string made = (d / "work-XXXXXX").string();
+    ASSERT_EQ(platform::make_temp_folder(made), 0);
+    EXPECT_FALSE(made.ends_with("XXXXXX"));
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::string bad = (d / "work").string();
+    EXPECT_EQ(platform::make_temp_folder(bad), EINVAL);
+
+    EXPECT_EQ(platform::sync_folder(d.path()), 0);
+    EXPECT_EQ(platform::sync_folder(d / "missing"), ENOENT);
+    EXPECT_EQ(platform::sync_folder(d / "file"), ENOTDIR);
+
+    fs::create_symlink(d / "file", d / "link");
+    EXPECT_EQ(platform::remove_file(d / "link"), 0);
+    EXPECT_TRUE(fs::exists(d / "file"));  // the link goes, not its target
+    EXPECT_EQ(platform::remove_file(d / "sub"), EISDIR);
+    EXPECT_EQ(platform::remove_file(d / "missing"), ENOENT);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "analysis/audio/audio_analysis.hpp"
 
-#include <sys/stat.h>
-
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "analysis/model_loader/model_slot.hpp"
 #include "base/app_error.hpp"
 #include "base/json.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -39,9 +38,9 @@ class DecodedFile {
 public:
     explicit DecodedFile(const fs::path& p) : file_(std::fopen(p.c_str(), "rb")) {
         if (!file_) throw AppError::from_errno(errno);
-        struct stat st {};
-        if (::fstat(fileno(file_.get()), &st) != 0) throw AppError::from_errno(errno);
-        bytes_ = static_cast<std::uint64_t>(st.st_size);
+        platform::FileStatus st;
+        if (const int err = platform::status_of(file_.get(), st)) throw AppError::from_errno(err);
+        bytes_ = static_cast<std::uint64_t>(st.size);
     }
     std::uint64_t bytes() const { return bytes_; }
     std::size_t samples() const { return static_cast<std::size_t>(bytes_ / 4); }

@@ -1,7 +1,5 @@
 #include "analysis/ffmpeg/ffmpeg.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -17,6 +15,7 @@
 
 #include "audit/hash/hash.hpp"
 #include "base/app_error.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "base/utf8.hpp"
@@ -32,8 +31,8 @@ constexpr const char* kNoDurationText = "Couldn't read media duration.";
 std::atomic<std::int64_t> g_time_limit_ms{std::chrono::milliseconds(kMediaToolDefaultTimeLimit).count()};
 
 bool path_exists(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
+    platform::FileStatus st;
+    return platform::status_of(p, st) == 0;
 }
 
 // Whether the bare name starts from PATH. A start is remembered for the PATH it was found
@@ -135,8 +134,8 @@ struct ToolInput {
 };
 
 ToolInput input_of(const fs::path& media) {
-    struct stat st {};
-    if (::stat(media.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw AppError::file_not_found(media.string());
+    platform::FileStatus st;
+    if (platform::status_of(media, st) == 0 && !st.regular) throw AppError::file_not_found(media.string());
     return {output_arg(media), -1};
 }
 
@@ -367,7 +366,7 @@ WorkFolder::WorkFolder(const std::string& prefix) {
     const auto ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     // The random suffix keeps two analyses started in the same millisecond apart.
     std::string tmpl = (tmp / (prefix + std::to_string(ms) + "-XXXXXX")).string();
-    if (::mkdtemp(tmpl.data()) == nullptr) throw AppError::from_errno(errno);
+    if (const int err = platform::make_temp_folder(tmpl)) throw AppError::from_errno(err);
     path_ = tmpl;
 }
 

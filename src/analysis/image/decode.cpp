@@ -1,8 +1,5 @@
 #include "analysis/image/decode.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -229,17 +226,15 @@ std::vector<std::uint8_t> read_image_file(const std::filesystem::path& path) {
     // Non-blocking open so a FIFO cannot stall us; only regular files are read.
     const platform::OpenedFile f = platform::open_regular_nonblocking(path);
     if (f.error != 0) throw AppError::from_errno(f.error);
-    if (S_ISDIR(f.st.st_mode)) throw AppError::from_errno(EISDIR);
+    const platform::FileStatus st = f.status();
+    if (st.directory) throw AppError::from_errno(EISDIR);
     if (!f.fd) throw AppError::file_not_found(path.string());
     std::vector<std::uint8_t> data;
-    data.reserve(static_cast<std::size_t>(f.st.st_size));
+    data.reserve(static_cast<std::size_t>(st.size));
     std::uint8_t buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(f.fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw AppError::from_errno(errno);
-        }
+        std::size_t n = 0;
+        if (const int err = platform::read_some(f.fd.get(), buf, sizeof buf, n)) throw AppError::from_errno(err);
         if (n == 0) break;
         data.insert(data.end(), buf, buf + n);
     }

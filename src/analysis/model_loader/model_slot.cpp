@@ -1,13 +1,12 @@
 #include "analysis/model_loader/model_slot.hpp"
 
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "analysis/fingerprint.hpp"
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/image/resize.hpp"
 #include "base/app_error.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "base/sha256.hpp"
 
@@ -24,8 +23,8 @@ std::vector<float> run_slot(ModelSlot& slot, const char* input_name, std::vector
                             std::span<const std::int64_t> shape, const OnnxStepLabels& labels) {
     std::lock_guard<std::mutex> lock(slot.mutex);
     if (!slot.session) {
-        struct stat st {};
-        if (::stat(slot.path.c_str(), &st) != 0) throw AppError::model_not_found(slot.path.string());
+        platform::FileStatus st;
+        if (platform::status_of(slot.path, st) != 0) throw AppError::model_not_found(slot.path.string());
         slot.session = OnnxSession::load(slot.path, labels);
     }
     return slot.session->run(input_name, input, shape, labels);

@@ -1,7 +1,5 @@
 #include "analysis/previews/preview_state.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "analysis/image/decode.hpp"
@@ -11,6 +9,7 @@
 #include "audit/db/shared_db.hpp"
 #include "analysis/previews/thumbnail.hpp"
 #include "base/task_pool.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -19,16 +18,16 @@ namespace {
 // The file's metadata, links followed; only regular files are previewed (a FIFO or device
 // would block the reader).
 PreviewCacheKey file_facts(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw AppError::from_errno(errno);
-    if (!S_ISREG(st.st_mode)) throw AppError::file_not_found(path);
+    platform::FileStatus st;
+    if (const int err = platform::status_of(path, st)) throw AppError::from_errno(err);
+    if (!st.regular) throw AppError::file_not_found(path);
     PreviewCacheKey key;
     key.path = path;
-    if (st.st_mtim.tv_sec >= 0) {
-        key.mtime_seconds = st.st_mtim.tv_sec;
-        key.mtime_nanos = st.st_mtim.tv_nsec;
+    if (st.mtime_seconds >= 0) {
+        key.mtime_seconds = st.mtime_seconds;
+        key.mtime_nanos = st.mtime_nanos;
     }
-    key.size = static_cast<std::uint64_t>(st.st_size);
+    key.size = static_cast<std::uint64_t>(st.size);
     return key;
 }
 

@@ -1,8 +1,5 @@
 #include "audit/db/chain_head.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "audit/db/settings.hpp"
@@ -36,8 +33,7 @@ std::optional<ChainHead> parse_head(const std::string& text) {
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-    platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd || ::fsync(fd.get()) != 0) throw AppError::from_errno(errno);
+    if (const int err = platform::sync_folder(folder)) throw AppError::from_errno(err);
 }
 
 }  // namespace
@@ -50,19 +46,18 @@ platform::UniqueFd lock_data_folder(const std::filesystem::path& folder) {
 
 std::optional<ChainHead> read_chain_head(const std::filesystem::path& folder) {
     const auto file = folder / kChainHeadFileName;
-    platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd) {
-        if (errno == ENOENT) return std::nullopt;
-        throw AppError::from_errno(errno);
+    platform::UniqueFd fd;
+    if (const int err = platform::open_for_reading(file, fd, {.follow_links = false, .nonblocking = true})) {
+        if (err == ENOENT) return std::nullopt;
+        throw AppError::from_errno(err);
     }
     std::string text;
     char buf[kMaxHeadFileSize + 1];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw AppError::from_errno(errno);
+        std::size_t n = 0;
+        if (const int err = platform::read_some(fd.get(), buf, sizeof buf, n)) throw AppError::from_errno(err);
         if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
+        text.append(buf, n);
         if (text.size() > kMaxHeadFileSize) break;
     }
     auto head = parse_head(text);

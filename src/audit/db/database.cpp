@@ -1,14 +1,13 @@
 #include "audit/db/database.hpp"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
 #include "base/service_addresses.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace kestrin {
@@ -257,17 +256,14 @@ std::unique_ptr<AuditDb> open_audit_db_in(const std::filesystem::path& folder) {
     std::error_code ec;
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     if (ec) throw AppError::io(ec.message(), ec.value());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw AppError::from_errno(errno);
+    if (const int err = platform::make_folder(folder, 0700); err != 0 && err != EEXIST) throw AppError::from_errno(err);
     // Changing the journal mode and adding columns are not covered by the busy timeout.
     const auto lock = lock_data_folder(folder);
     // A file SQLite creates would take the process's default mode; its WAL and shared-memory
     // files copy the mode of the database file.
     const auto file = folder / "audit.db";
-    const int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (created >= 0)
-        ::close(created);
-    else if (errno != EEXIST)
-        throw AppError::from_errno(errno);
+    if (const int err = platform::create_new_file(file, 0600); err != 0 && err != EEXIST)
+        throw AppError::from_errno(err);
     auto db = AuditDb::open(file);
     migrate_schema(*db);  // on failure the connection is closed as db unwinds
     db->folder_ = folder;

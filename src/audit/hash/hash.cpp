@@ -1,9 +1,5 @@
 #include "audit/hash/hash.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <algorithm>
 #include <span>
@@ -18,29 +14,26 @@
 namespace kestrin {
 
 std::string hash_file(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) throw AppError::file_not_found(path.string());
+    platform::FileStatus st;
+    if (platform::status_of(path, st) != 0 || !st.regular) throw AppError::file_not_found(path.string());
     // Non-blocking open so that a FIFO swapped in after the check cannot hang us.
     const platform::OpenedFile f = platform::open_regular_nonblocking(path);
     if (f.error != 0) throw AppError::from_errno(f.error);
     if (!f.fd) throw AppError::file_not_found(path.string());
     const int fd = f.fd.get();
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    platform::clear_nonblocking(fd);
     return hash_open_file(fd);
 }
 
 std::string hash_open_file(int fd) {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    platform::advise_sequential(fd);
     Sha256 sha;
     std::vector<unsigned char> buf(65536);
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw AppError::from_errno(errno);
-        }
+    for (std::uint64_t at = 0;;) {
+        std::size_t n = 0;
+        if (const int err = platform::read_some_at(fd, buf.data(), buf.size(), at, n)) throw AppError::from_errno(err);
         if (n == 0) break;
-        sha.update(std::span<const unsigned char>(buf.data(), static_cast<std::size_t>(n)));
+        sha.update(std::span<const unsigned char>(buf.data(), n));
         at += n;
     }
     const Sha256Digest md = sha.finish();

@@ -1,13 +1,12 @@
 #include "audit/intake/intake.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "audit/hash/hash.hpp"
 #include "base/file_names.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -35,15 +34,15 @@ AuditEntry record_file(SharedDb& db, const std::string& given_path) {
     const std::filesystem::path path(file_path);
     auto name = file_name_of(path);
     if (!name) throw AppError::file_not_found(file_path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP || errno == ENAMETOOLONG)
+    platform::FileStatus st;
+    if (const int err = platform::status_of(path, st)) {
+        if (err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP || err == ENAMETOOLONG)
             throw AppError::file_not_found(file_path);
-        throw AppError::from_errno(errno);
+        throw AppError::from_errno(err);
     }
     // Only regular files are taken: a FIFO or a device would block or never end.
-    if (!S_ISREG(st.st_mode)) throw AppError::file_not_found(file_path);
-    const auto size = static_cast<std::int64_t>(st.st_size);
+    if (!st.regular) throw AppError::file_not_found(file_path);
+    const auto size = static_cast<std::int64_t>(st.size);
     const auto ext = extension_of(path);
     const FileType type = file_type_from_extension(ext.value_or(""));
     if (type == FileType::Other) throw AppError::invalid_file_type(unsupported_type_text(ext));

@@ -1,7 +1,5 @@
 #include "setup/manifest/manifest.hpp"
 
-#include <sys/statvfs.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +8,7 @@
 
 #include "analysis/model_loader/model_slot.hpp"
 #include "base/service_addresses.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -160,9 +159,9 @@ std::uint64_t free_space_bytes(const std::filesystem::path& path) {
         if (!p.has_relative_path() || p.parent_path() == p) return 0;
         p = p.parent_path();
     }
-    struct statvfs vfs {};
-    if (::statvfs(p.c_str(), &vfs) != 0) return 0;
-    return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+    std::uint64_t bytes = 0;
+    if (platform::free_space(p, bytes) != 0) return 0;
+    return bytes;
 }
 
 SetupStatus compute_setup_status(const std::vector<ManifestItem>& manifest, const std::filesystem::path& data_dir,

@@ -1,7 +1,5 @@
 #include "setup/mod/download.hpp"
 
-#include <fcntl.h>
-
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -26,9 +24,7 @@ DownloadError fail(Kind k, std::uint16_t status = 0) { return DownloadError{k, s
 class PartFile {
 public:
     bool open(const std::filesystem::path& p, bool append) {
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-        fd_ = platform::UniqueFd(::open(p.c_str(), flags, 0644));
-        return static_cast<bool>(fd_);
+        return platform::open_for_writing(p, append, 0644, fd_) == 0;
     }
     bool write_all(const std::string& bytes) { return platform::write_all(fd_.get(), bytes) == 0; }
     bool close() { return fd_.close() == 0; }

@@ -1,8 +1,5 @@
 #include "setup/mod/ffmpeg_install.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -25,21 +22,21 @@ constexpr std::size_t kCopyBlock = 1'048'576;
 [[noreturn]] void throw_error(int err, const std::string& what) {
     throw std::system_error(err, std::generic_category(), what);
 }
-[[noreturn]] void throw_errno(const std::string& what) { throw_error(errno, what); }
 
 void write_all(const platform::UniqueFd& fd, std::string_view bytes, const std::string& what) {
     if (const int err = platform::write_all(fd.get(), bytes)) throw_error(err, "cannot write " + what);
 }
 
 void sync_and_close(platform::UniqueFd& fd, const std::string& what) {
-    if (::fsync(fd.get()) != 0) throw_errno("cannot sync " + what);
+    if (const int err = platform::sync_fd(fd.get())) throw_error(err, "cannot sync " + what);
     if (const int err = fd.close()) throw_error(err, "cannot close " + what);
 }
 
 platform::UniqueFd create_part(const std::filesystem::path& part, mode_t mode) {
-    platform::UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (!fd) throw_errno("cannot create " + part.string());
-    if (::fchmod(fd.get(), mode) != 0) throw_errno("cannot set the mode of " + part.string());
+    platform::UniqueFd fd;
+    if (const int err = platform::open_for_writing(part, false, mode, fd))
+        throw_error(err, "cannot create " + part.string());
+    if (const int err = platform::set_mode(fd.get(), mode)) throw_error(err, "cannot set the mode of " + part.string());
     return fd;
 }
 
@@ -104,8 +101,8 @@ void copy_entry(zip_file_t* zf, const std::filesystem::path& out, bool executabl
 }  // namespace
 
 void sync_file(const std::filesystem::path& path) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) throw_errno("cannot open " + path.string());
+    platform::UniqueFd fd;
+    if (const int err = platform::open_for_reading(path, fd)) throw_error(err, "cannot open " + path.string());
     sync_and_close(fd, path.string());
 }
 

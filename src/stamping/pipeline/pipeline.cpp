@@ -1,7 +1,6 @@
 #include "stamping/pipeline/pipeline.hpp"
 
 #include <glib.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -50,14 +49,14 @@ std::optional<std::string> raw_extension(const std::filesystem::path& p) {
 }
 
 bool metadata_readable(const std::filesystem::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
+    platform::FileStatus st;
+    return platform::status_of(p, st) == 0;
 }
 
 // Whether the name is taken by an entry of any kind; a dangling symbolic link takes it too.
 bool name_taken(const std::filesystem::path& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0;
+    platform::FileStatus st;
+    return platform::link_status_of(p, st) == 0;
 }
 
 // The candidate names of the stamped copy in turn: stem.stamped.ext, stem.stamped.1.ext ...

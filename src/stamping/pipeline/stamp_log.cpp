@@ -1,12 +1,11 @@
 #include "stamping/pipeline/stamp_log.hpp"
 
-#include <unistd.h>
-
 #include "base/app_error.hpp"
 #include "audit/db/shared_db.hpp"
 #include "network/publish/publish.hpp"
 #include "base/utf8.hpp"
 #include "base/sha256.hpp"
+#include "platform/files.hpp"
 
 namespace kestrin {
 
@@ -69,7 +68,7 @@ RecordedStamp record_stamp_outcome(SharedDb& db, const AuditEntry& entry, const 
         }
         r.log_entry = db.with([&](AuditDb& d) { return record_stamp(d, entry.id, entry.file_name, r.output_path, r.summary_json); });
     } catch (...) {
-        ::unlink(outcome.output_path.c_str());
+        platform::remove_file(outcome.output_path);
         throw;
     }
     return r;
