@@ -311,6 +311,159 @@ public:
     }
 };
 
+
+// Hashed URIs of the ingredient assertions, by ingredient label, for actions to name them.
+using IngredientRefs = std::vector<std::pair<std::string, Bytes>>;
+
+// The ingredient assertion; a carried store adds its active manifest and its validation.
+Bytes ingredient_cbor(const Builder::Ingredient& ing, const std::optional<Carried>& carried) {
+    const Json& d = ing.description;
+    CborWriter w;
+    w.map(carried ? 6 : 3);
+    w.text("dc:title").text(d.contains("title") && d["title"].is_string() ? d["title"].get<std::string>() : "");
+    w.text("dc:format").text(ing.media_type);
+    w.text("relationship").text(d.contains("relationship") && d["relationship"].is_string() ? d["relationship"].get<std::string>()
+                                                                                          : "componentOf");
+    if (carried) {
+        w.text("activeManifest");
+        hashed_uri(w, "self#jumbf=/c2pa/" + carried->active_label, carried->active_hash);
+        w.text("claimSignature");
+        hashed_uri(w, "self#jumbf=/c2pa/" + carried->active_label + "/c2pa.signature", carried->signature_hash);
+        w.text("validationResults").json(carried->validation);
+    }
+    return w.take();
+}
+
+// Ingredients first, so that actions can reference them.
+IngredientRefs add_ingredient_assertions(Manifest& m, const std::vector<Builder::Ingredient>& ingredients) {
+    IngredientRefs refs;
+    for (std::size_t i = 0; i < ingredients.size(); ++i) {
+        const auto& ing = ingredients[i];
+        std::optional<Carried> carried = ing.store ? carry_store(*ing.store, ing.binding) : std::nullopt;
+        Bytes cbor = ingredient_cbor(ing, carried);
+        if (carried)
+            for (auto& mb : carried->manifests) m.carried.push_back(std::move(mb));
+        AssertionBox box{i == 0 ? kIngredientLabel : std::string(kIngredientLabel) + "__" + std::to_string(i),
+                         std::move(cbor), salt(), false};
+        CborWriter ref;
+        hashed_uri(ref, box.url(), superbox_hash(box.box()));
+        refs.emplace_back(ing.label, ref.take());
+        m.assertions.push_back(std::move(box));
+    }
+    return refs;
+}
+
+// A caller's assertion: c2pa.actions with its ingredient references, others as JSON in CBOR.
+// Labels outside the c2pa. namespace are gathered assertions.
+AssertionBox custom_assertion(const std::string& label, const Json& value, const IngredientRefs& ingredient_refs) {
+    AssertionBox box;
+    box.salt = salt();
+    if (label == "c2pa.actions") {
+        box.label = kActionsLabel;
+        CborWriter w;
+        w.map(1).text("actions").array(value["actions"].size());
+        for (const auto& act : value["actions"]) action_cbor(w, act, ingredient_refs);
+        box.cbor = w.take();
+    } else {
+        box.label = label;
+        box.gathered = label.rfind("c2pa.", 0) != 0;
+        CborWriter w;
+        w.json(value);
+        box.cbor = w.take();
+    }
+    return box;
+}
+
+// The digest a hard binding holds until the copy is hashed.
+Bytes zero_hash() { return Bytes(32, '\0'); }
+
+// The hard binding with a zero hash, at the size the real one will have.
+AssertionBox hash_placeholder(Binding binding) {
+    AssertionBox hash_box;
+    hash_box.salt = salt();
+    if (binding == Binding::DataHash) {
+        hash_box.label = kDataHashLabel;
+        hash_box.cbor = data_hash_cbor(0, 0, zero_hash(), kDataHashPad);
+    } else {
+        hash_box.label = kBmffHashLabel;
+        hash_box.cbor = bmff_hash_cbor(zero_hash());
+    }
+    return hash_box;
+}
+
+// Where the store lands in the copy: its offset and its wrapped length.
+struct StoreSpan {
+    std::uint64_t offset = 0, wrapped = 0;
+};
+
+StoreSpan locate_store(const EmbedPlan& plan) {
+    StoreSpan span;
+    std::uint64_t at = 0;
+    int stores = 0;
+    for (const auto& p : plan.pieces) {
+        if (p.kind == Piece::Kind::Store) {
+            span.offset = at;
+            span.wrapped = p.length;
+            ++stores;
+        }
+        at += p.length;
+    }
+    if (stores != 1) throw C2paError("embedding plan must hold exactly one store");
+    return span;
+}
+
+// The hard binding over the digest of the copy.
+Bytes binding_cbor(Binding binding, StoreSpan span, std::string_view digest, std::size_t hash_size) {
+    if (binding == Binding::DataHash) return data_hash_sized(span.offset, span.wrapped, digest, hash_size);
+    return bmff_hash_cbor(digest);
+}
+
+void copy_piece(const Piece& p, SequentialSource& seq, OutputFile& out, Sha256& binding_hash, BmffHasher& bmff,
+                const Bytes& placeholder) {
+    const std::uint64_t at = out.position();
+    const bool hashed = p.hash == HashMode::Hashed;
+    if (p.box_start) bmff.box_start(at);
+    auto emit = [&](std::string_view chunk) {
+        if (hashed) binding_hash.update(chunk);
+        out.write(chunk);
+    };
+    switch (p.kind) {
+        case Piece::Kind::Source:
+            seq.skip_to(p.offset);
+            seq.read(p.length, emit);
+            break;
+        case Piece::Kind::Transform:
+            seq.skip_to(p.offset);
+            p.transform(seq, p.length, emit);
+            break;
+        case Piece::Kind::Literal: emit(p.literal); break;
+        case Piece::Kind::Store: out.write(placeholder); break;
+    }
+    if (out.position() - at != p.length) throw C2paError("a piece of the copy has the wrong length");
+}
+
+// Copy, hashing what the binding covers; the store's place holds the placeholder store.
+void write_copy(const EmbedPlan& plan, std::string_view placeholder_store, StoreSpan span, SequentialSource& seq,
+                OutputFile& out, Sha256& binding_hash) {
+    BmffHasher bmff(binding_hash);
+    const Bytes placeholder = plan.wrap(placeholder_store);
+    if (placeholder.size() != span.wrapped) throw C2paError("store wrapper does not match its plan");
+    for (const auto& p : plan.pieces) copy_piece(p, seq, out, binding_hash, bmff, placeholder);
+}
+
+// Read the copy back: the store must be in place, the binding must hold, the signature verify.
+void check_copy(const OutputFile& out, std::string_view media_type, const Bytes& store, Binding binding,
+                StoreSpan span, const Bytes& digest, const Bytes& signature, const Bytes& claim) {
+    InputFile copy = InputFile::duplicate(out.fd());
+    auto check = asset_format_for(media_type);
+    check->scan(copy);
+    if (!check->store() || *check->store() != store) throw C2paError("the written copy does not hold the signed store");
+    const Bytes again = binding == Binding::DataHash ? hash_file_excluding(copy, {{span.offset, span.wrapped}})
+                                                     : bmff_hash_file(copy);
+    if (again != digest) throw C2paError("the written copy does not match its signed hash");
+    verify_claim_signature(signature, claim);
+}
+
 }  // namespace
 
 Builder::Builder() = default;
@@ -348,156 +501,49 @@ SignResult Builder::sign(const Signer& signer, std::string_view media_type, cons
     format->scan(src);
 
     Manifest m;
-    // Ingredients first, so that actions can reference them.
-    std::vector<std::pair<std::string, Bytes>> ingredient_refs;
-    for (std::size_t i = 0; i < ingredients_.size(); ++i) {
-        const auto& ing = ingredients_[i];
-        const Json& d = ing.description;
-        CborWriter w;
-        std::optional<Carried> carried = ing.store ? carry_store(*ing.store, ing.binding) : std::nullopt;
-        w.map(carried ? 6 : 3);
-        w.text("dc:title").text(d.contains("title") && d["title"].is_string() ? d["title"].get<std::string>() : "");
-        w.text("dc:format").text(ing.media_type);
-        w.text("relationship").text(d.contains("relationship") && d["relationship"].is_string() ? d["relationship"].get<std::string>()
-                                                                                              : "componentOf");
-        if (carried) {
-            w.text("activeManifest");
-            hashed_uri(w, "self#jumbf=/c2pa/" + carried->active_label, carried->active_hash);
-            w.text("claimSignature");
-            hashed_uri(w, "self#jumbf=/c2pa/" + carried->active_label + "/c2pa.signature", carried->signature_hash);
-            w.text("validationResults").json(carried->validation);
-            for (auto& mb : carried->manifests) m.carried.push_back(std::move(mb));
-        }
-        AssertionBox box{i == 0 ? kIngredientLabel : std::string(kIngredientLabel) + "__" + std::to_string(i), w.take(),
-                         salt(), false};
-        CborWriter ref;
-        hashed_uri(ref, box.url(), superbox_hash(box.box()));
-        ingredient_refs.emplace_back(ing.label, ref.take());
-        m.assertions.push_back(std::move(box));
-    }
-    for (const auto& a : assertions_) {
-        AssertionBox box;
-        box.salt = salt();
-        if (a.label == "c2pa.actions") {
-            box.label = kActionsLabel;
-            CborWriter w;
-            w.map(1).text("actions").array(a.value["actions"].size());
-            for (const auto& act : a.value["actions"]) action_cbor(w, act, ingredient_refs);
-            box.cbor = w.take();
-        } else {
-            box.label = a.label;
-            box.gathered = a.label.rfind("c2pa.", 0) != 0;
-            CborWriter w;
-            w.json(a.value);
-            box.cbor = w.take();
-        }
-        m.assertions.push_back(std::move(box));
-    }
-    if (edit_) {
-        const bool opened = std::any_of(assertions_.begin(), assertions_.end(), [](const Custom& c) {
-            if (c.label != "c2pa.actions") return false;
-            const auto& acts = c.value["actions"];
-            return !acts.empty() && acts[0].is_object() && acts[0].value("action", "") == "c2pa.opened";
-        });
-        if (!opened) throw C2paError("an edit must begin with an opened action");
-    }
+    const IngredientRefs ingredient_refs = add_ingredient_assertions(m, ingredients_);
+    for (const auto& a : assertions_) m.assertions.push_back(custom_assertion(a.label, a.value, ingredient_refs));
+    if (edit_ && !opens_with_opened_action()) throw C2paError("an edit must begin with an opened action");
 
     const Binding binding = format->binding();
-    const Bytes zero_hash(32, '\0');
-    AssertionBox hash_box;
-    hash_box.salt = salt();
-    if (binding == Binding::DataHash) {
-        hash_box.label = kDataHashLabel;
-        hash_box.cbor = data_hash_cbor(0, 0, zero_hash, kDataHashPad);
-    } else {
-        hash_box.label = kBmffHashLabel;
-        hash_box.cbor = bmff_hash_cbor(zero_hash);
-    }
     m.hash_index = m.assertions.size();
-    m.assertions.push_back(std::move(hash_box));
+    m.assertions.push_back(hash_placeholder(binding));
     const std::size_t hash_size = m.assertions[m.hash_index].cbor.size();
 
     const Bytes placeholder_signature(signer.signature_size(), '\0');
     const std::uint64_t store_size = m.store(m.claim(), placeholder_signature).size();
     EmbedPlan plan = format->plan(store_size);
-
-    // Where the store lands in the copy.
-    std::uint64_t store_offset = 0, store_wrapped = 0;
-    {
-        std::uint64_t at = 0;
-        int stores = 0;
-        for (const auto& p : plan.pieces) {
-            if (p.kind == Piece::Kind::Store) {
-                store_offset = at;
-                store_wrapped = p.length;
-                ++stores;
-            }
-            at += p.length;
-        }
-        if (stores != 1) throw C2paError("embedding plan must hold exactly one store");
-    }
+    const StoreSpan span = locate_store(plan);
     if (binding == Binding::DataHash)
-        m.assertions[m.hash_index].cbor = data_hash_sized(store_offset, store_wrapped, zero_hash, hash_size);
+        m.assertions[m.hash_index].cbor = data_hash_sized(span.offset, span.wrapped, zero_hash(), hash_size);
 
-    // Copy, hashing what the binding covers.
     OutputFile out = OutputFile::create_in(folder);
     SequentialSource seq(src);
     Sha256 binding_hash;
-    BmffHasher bmff(binding_hash);
-    {
-        const Bytes placeholder = plan.wrap(m.store(m.claim(), placeholder_signature));
-        if (placeholder.size() != store_wrapped) throw C2paError("store wrapper does not match its plan");
-        for (const auto& p : plan.pieces) {
-            const std::uint64_t at = out.position();
-            const bool hashed = p.hash == HashMode::Hashed;
-            if (p.box_start) bmff.box_start(at);
-            auto emit = [&](std::string_view chunk) {
-                if (hashed) binding_hash.update(chunk);
-                out.write(chunk);
-            };
-            switch (p.kind) {
-                case Piece::Kind::Source:
-                    seq.skip_to(p.offset);
-                    seq.read(p.length, emit);
-                    break;
-                case Piece::Kind::Transform:
-                    seq.skip_to(p.offset);
-                    p.transform(seq, p.length, emit);
-                    break;
-                case Piece::Kind::Literal: emit(p.literal); break;
-                case Piece::Kind::Store: out.write(placeholder); break;
-            }
-            if (out.position() - at != p.length) throw C2paError("a piece of the copy has the wrong length");
-        }
-    }
+    write_copy(plan, m.store(m.claim(), placeholder_signature), span, seq, out, binding_hash);
     const std::string fingerprint = seq.finish_fingerprint();
     if (options.expected_source_sha256 && *options.expected_source_sha256 != fingerprint)
         throw SourceChanged("the source file no longer has the fingerprint it was recorded with");
 
     const Bytes digest = binding_hash.finish();
-    if (binding == Binding::DataHash)
-        m.assertions[m.hash_index].cbor = data_hash_sized(store_offset, store_wrapped, digest, hash_size);
-    else
-        m.assertions[m.hash_index].cbor = bmff_hash_cbor(digest);
+    m.assertions[m.hash_index].cbor = binding_cbor(binding, span, digest, hash_size);
     const Bytes claim = m.claim();
     const Bytes signature = signer.sign_claim(claim);
     Bytes store = m.store(claim, signature);
     if (store.size() != store_size) throw C2paError("signed store does not fit its reserved space");
-    out.write_at(store_offset, plan.wrap(store));
+    out.write_at(span.offset, plan.wrap(store));
     out.sync();
 
-    // Read the copy back: the store must be in place, the binding must hold, the signature verify.
-    {
-        InputFile copy = InputFile::duplicate(out.fd());
-        auto check = asset_format_for(media_type);
-        check->scan(copy);
-        if (!check->store() || *check->store() != store) throw C2paError("the written copy does not hold the signed store");
-        const Bytes again = binding == Binding::DataHash ? hash_file_excluding(copy, {{store_offset, store_wrapped}})
-                                                         : bmff_hash_file(copy);
-        if (again != digest) throw C2paError("the written copy does not match its signed hash");
-        verify_claim_signature(signature, claim);
-    }
+    check_copy(out, media_type, store, binding, span, digest, signature, claim);
     return SignResult{std::move(store), m.label, std::move(out)};
+}
+
+bool Builder::opens_with_opened_action() const {
+    return std::any_of(assertions_.begin(), assertions_.end(), [](const Custom& c) {
+        if (c.label != "c2pa.actions") return false;
+        const auto& acts = c.value["actions"];
+        return !acts.empty() && acts[0].is_object() && acts[0].value("action", "") == "c2pa.opened";
+    });
 }
 
 }  // namespace kestrin::c2pa

@@ -67,6 +67,9 @@ private:
         std::string label;
         Json value;
     };
+    // Whether the c2pa.actions assertion begins with c2pa.opened, as an edit must.
+    bool opens_with_opened_action() const;
+
     std::vector<Custom> assertions_;
     std::vector<Ingredient> ingredients_;
     bool edit_ = false;

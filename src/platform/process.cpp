@@ -41,39 +41,36 @@ int remaining_ms(Clock::time_point deadline) {
     return left > 1000 ? 1000 : static_cast<int>(left);
 }
 
-}  // namespace
+// Both ends of the two output pipes; close-on-exec, so the child has only what it is given.
+struct Pipes {
+    UniqueFd out_r, out_w, err_r, err_w;
+};
 
-ChildResult run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit, int pass_fd) {
-    ChildResult result;
-    if (argv.empty()) {
-        result.start_error = EINVAL;
-        return result;
-    }
+// 0, or the errno of the pipe that could not be made.
+int open_pipes(Pipes& p) {
     int out_pipe[2], err_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
-        result.start_error = errno;
-        return result;
-    }
-    UniqueFd out_r(out_pipe[0]), out_w(out_pipe[1]);
-    if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-        result.start_error = errno;
-        return result;
-    }
-    UniqueFd err_r(err_pipe[0]), err_w(err_pipe[1]);
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return errno;
+    p.out_r = UniqueFd(out_pipe[0]);
+    p.out_w = UniqueFd(out_pipe[1]);
+    if (::pipe2(err_pipe, O_CLOEXEC) != 0) return errno;
+    p.err_r = UniqueFd(err_pipe[0]);
+    p.err_w = UniqueFd(err_pipe[1]);
+    return 0;
+}
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
+// Standard input from /dev/null, the pipes as the output streams, the passed file; nothing else.
+void set_child_files(posix_spawn_file_actions_t& fa, const Pipes& p, int pass_fd) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out_w.get(), 1);
-    posix_spawn_file_actions_adddup2(&fa, err_w.get(), 2);
+    posix_spawn_file_actions_adddup2(&fa, p.out_w.get(), 1);
+    posix_spawn_file_actions_adddup2(&fa, p.err_w.get(), 2);
     // dup2 onto the same number still clears close-on-exec in the child.
     if (pass_fd >= 0) posix_spawn_file_actions_adddup2(&fa, pass_fd, kChildPassedFd);
     posix_spawn_file_actions_addclosefrom_np(&fa, pass_fd >= 0 ? kChildPassedFd + 1 : 3);
+}
 
-    // Own process group, so the time limit reaches any grandchildren too; default signal
-    // handling and an empty mask whatever this process has set.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+// Own process group, so the time limit reaches any grandchildren too; default signal
+// handling and an empty mask whatever this process has set.
+void set_child_attributes(posix_spawnattr_t& attr) {
     posix_spawnattr_setpgroup(&attr, 0);
     sigset_t none, defaults;
     sigemptyset(&none);
@@ -82,46 +79,60 @@ ChildResult run_child(const std::vector<std::string>& argv, std::chrono::millise
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+// Starts the child; gives posix_spawnp's result. The write ends are closed here afterwards.
+int spawn(const std::vector<std::string>& argv, Pipes& p, int pass_fd, pid_t& pid) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    set_child_files(fa, p, pass_fd);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    set_child_attributes(attr);
 
     std::vector<char*> args;
     std::vector<std::string> copy = argv;
     for (auto& s : copy) args.push_back(s.data());
     args.push_back(nullptr);
 
-    pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
-    out_w.reset();
-    err_w.reset();
-    if (rc != 0) {
-        result.start_error = rc;
-        return result;
-    }
+    p.out_w.reset();
+    p.err_w.reset();
+    return rc;
+}
 
-    const auto deadline = Clock::now() + limit;
+// The started child's process group and its time limit.
+struct Watch {
+    pid_t pid = 0;
+    Clock::time_point deadline;
     bool killed = false;
-    auto kill_group = [&] {
+
+    void kill_group(ChildResult& result) {
         if (!killed) {
             ::kill(-pid, SIGKILL);
             ::kill(pid, SIGKILL);
             killed = true;
             result.timed_out = true;
         }
-    };
+    }
+};
 
-    pollfd fds[2] = {{out_r.get(), POLLIN, 0}, {err_r.get(), POLLIN, 0}};
+// Reads both streams until they are closed, or the time limit or a poll failure kills the group.
+void capture_output(const Pipes& p, Watch& watch, ChildResult& result) {
+    pollfd fds[2] = {{p.out_r.get(), POLLIN, 0}, {p.err_r.get(), POLLIN, 0}};
     int open_fds = 2;
     char buf[65536];
     while (open_fds > 0) {
-        if (Clock::now() >= deadline) {
-            kill_group();
+        if (Clock::now() >= watch.deadline) {
+            watch.kill_group(result);
             break;
         }
-        const int n = ::poll(fds, 2, remaining_ms(deadline));
+        const int n = ::poll(fds, 2, remaining_ms(watch.deadline));
         if (n < 0) {
             if (errno == EINTR) continue;
-            kill_group();
+            watch.kill_group(result);
             break;
         }
         for (int i = 0; i < 2; ++i) {
@@ -139,25 +150,51 @@ ChildResult run_child(const std::vector<std::string>& argv, std::chrono::millise
         }
     }
     if (result.err.size() > kChildCaptureLimit) result.err.erase(0, result.err.size() - kChildCaptureLimit);
+}
 
-    // The streams are closed; the child may still be running (it could have closed them).
+// The streams are closed; the child may still be running (it could have closed them). Gives
+// its wait status, 0 when waiting failed.
+int wait_for_exit(Watch& watch, ChildResult& result) {
     int status = 0;
     for (;;) {
-        const pid_t w = ::waitpid(pid, &status, killed ? 0 : WNOHANG);
-        if (w == pid) break;
+        const pid_t w = ::waitpid(watch.pid, &status, watch.killed ? 0 : WNOHANG);
+        if (w == watch.pid) break;
         if (w < 0 && errno != EINTR) {
             status = 0;
             break;
         }
         if (w == 0) {
-            if (Clock::now() >= deadline) {
-                kill_group();
+            if (Clock::now() >= watch.deadline) {
+                watch.kill_group(result);
                 continue;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    result.exit_code = exit_code_of(status);
+    return status;
+}
+
+}  // namespace
+
+ChildResult run_child(const std::vector<std::string>& argv, std::chrono::milliseconds limit, int pass_fd) {
+    ChildResult result;
+    if (argv.empty()) {
+        result.start_error = EINVAL;
+        return result;
+    }
+    Pipes pipes;
+    if (const int error = open_pipes(pipes); error != 0) {
+        result.start_error = error;
+        return result;
+    }
+    Watch watch;
+    if (const int rc = spawn(argv, pipes, pass_fd, watch.pid); rc != 0) {
+        result.start_error = rc;
+        return result;
+    }
+    watch.deadline = Clock::now() + limit;
+    capture_output(pipes, watch, result);
+    result.exit_code = exit_code_of(wait_for_exit(watch, result));
     return result;
 }
 

@@ -10,6 +10,10 @@ namespace {
 
 const char* const kMedia[] = {"image", "audio", "video"};
 const char* const kLanguages[] = {"en", "de", "fr", "it", "es"};
+using P = DisclosurePlatform;
+const P kPlatforms[] = {P::Instagram, P::YouTube, P::Podcast, P::Generic};
+
+std::string name(P platform) { return std::to_string(static_cast<int>(platform)); }
 
 std::vector<std::string_view> captions(const DisclosureTemplates& t) {
     return {t.caption_ai_instagram,      t.caption_ai_youtube,         t.caption_ai_podcast,
@@ -70,8 +74,8 @@ TEST(DisclosureTemplates, FillingLeavesOnlyTheReference) {
     for (const char* lang : kLanguages)
         for (const char* verdict : {"likelyai", "partialai", "inconclusive"})
             for (const char* media : kMedia)
-                for (int platform = 0; platform < 4; ++platform) {
-                    SCOPED_TRACE(std::string(lang) + " " + verdict + " " + media + " " + std::to_string(platform));
+                for (P platform : kPlatforms) {
+                    SCOPED_TRACE(std::string(lang) + " " + verdict + " " + media + " " + name(platform));
                     auto ce = caption_and_explanation(lang, verdict, media, platform);
                     EXPECT_EQ(stray_placeholder(ce.caption), "");
                     EXPECT_EQ(stray_placeholder(ce.explanation), "");
@@ -98,40 +102,40 @@ TEST(DisclosureTemplates, CaptionsTakeTheNounsOfTheirLanguage) {
         const char* lang;
         const char* verdict;
         const char* media;
-        int platform;
+        P platform;
         const char* expected;  // the whole caption, or a part of it when `whole` is false
         bool whole;
     };
     const Case cases[] = {
-        {"de", "likelyai", "image", 0, "KI-generiert. Für dieses Bild wurden KI-Werkzeuge verwendet. Eintrag: {ref}",
-         true},
-        {"de", "likelyai", "video", 2, "Für das Video in dieser Folge", false},
-        {"de", "partialai", "audio", 1, "In diesem Audio wurden Teile", false},
-        {"de", "partialai", "video", 2,
+        {"de", "likelyai", "image", P::Instagram,
+         "KI-generiert. Für dieses Bild wurden KI-Werkzeuge verwendet. Eintrag: {ref}", true},
+        {"de", "likelyai", "video", P::Podcast, "Für das Video in dieser Folge", false},
+        {"de", "partialai", "audio", P::YouTube, "In diesem Audio wurden Teile", false},
+        {"de", "partialai", "video", P::Podcast,
          "KI-verändert: Teile von Bild oder Ton dieser Folge wurden mit KI-Werkzeugen erstellt oder verändert. "
          "Eintrag: {ref}",
          true},
-        {"en", "likelyai", "audio", 2, "AI-generated: the audio in this episode was made with AI tools. Record: {ref}",
-         true},
-        {"en", "partialai", "video", 3,
+        {"en", "likelyai", "audio", P::Podcast,
+         "AI-generated: the audio in this episode was made with AI tools. Record: {ref}", true},
+        {"en", "partialai", "video", P::Generic,
          "AI-modified. Parts of this video were made or changed with AI tools. Record: {ref}", true},
-        {"fr", "likelyai", "video", 2, "servi à créer la vidéo de cet épisode", false},
-        {"fr", "likelyai", "video", 0, "servi à créer cette vidéo.", false},
-        {"fr", "likelyai", "audio", 0, "servi à créer cet audio.", false},
-        {"fr", "partialai", "image", 2, "des parties de l'image de cet épisode", false},
-        {"it", "partialai", "image", 2, "alcune parti dell'immagine di questa puntata", false},
-        {"it", "partialai", "audio", 2, "alcune parti dell'audio di questa puntata", false},
-        {"it", "partialai", "video", 2, "alcune parti del video di questa puntata", false},
-        {"it", "likelyai", "image", 2, "per creare l'immagine di questa puntata", false},
-        {"it", "likelyai", "image", 1, "per creare questa immagine sono stati", false},
-        {"es", "partialai", "audio", 2, "algunas partes del audio de este episodio", false},
-        {"es", "partialai", "image", 2, "algunas partes de la imagen de este episodio", false},
-        {"es", "partialai", "video", 2, "algunas partes del vídeo de este episodio", false},
-        {"es", "likelyai", "audio", 2, "para crear el audio de este episodio", false},
-        {"es", "inconclusive", "image", 0, "No he podido confirmar el origen de esta imagen.", false},
+        {"fr", "likelyai", "video", P::Podcast, "servi à créer la vidéo de cet épisode", false},
+        {"fr", "likelyai", "video", P::Instagram, "servi à créer cette vidéo.", false},
+        {"fr", "likelyai", "audio", P::Instagram, "servi à créer cet audio.", false},
+        {"fr", "partialai", "image", P::Podcast, "des parties de l'image de cet épisode", false},
+        {"it", "partialai", "image", P::Podcast, "alcune parti dell'immagine di questa puntata", false},
+        {"it", "partialai", "audio", P::Podcast, "alcune parti dell'audio di questa puntata", false},
+        {"it", "partialai", "video", P::Podcast, "alcune parti del video di questa puntata", false},
+        {"it", "likelyai", "image", P::Podcast, "per creare l'immagine di questa puntata", false},
+        {"it", "likelyai", "image", P::YouTube, "per creare questa immagine sono stati", false},
+        {"es", "partialai", "audio", P::Podcast, "algunas partes del audio de este episodio", false},
+        {"es", "partialai", "image", P::Podcast, "algunas partes de la imagen de este episodio", false},
+        {"es", "partialai", "video", P::Podcast, "algunas partes del vídeo de este episodio", false},
+        {"es", "likelyai", "audio", P::Podcast, "para crear el audio de este episodio", false},
+        {"es", "inconclusive", "image", P::Instagram, "No he podido confirmar el origen de esta imagen.", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.lang) + " " + c.verdict + " " + c.media + " " + std::to_string(c.platform));
+        SCOPED_TRACE(std::string(c.lang) + " " + c.verdict + " " + c.media + " " + name(c.platform));
         const auto caption = caption_and_explanation(c.lang, c.verdict, c.media, c.platform).caption;
         if (c.whole)
             EXPECT_EQ(caption, c.expected);
@@ -141,17 +145,22 @@ TEST(DisclosureTemplates, CaptionsTakeTheNounsOfTheirLanguage) {
 }
 
 TEST(DisclosureTemplates, ExplanationFollowsVerdictAndMedia) {
-    EXPECT_TRUE(caption_and_explanation("en", "inconclusive", "video", 0)
+    EXPECT_TRUE(caption_and_explanation("en", "inconclusive", "video", P::Instagram)
                     .explanation.ends_with("a realistic AI-made video, it needs a clear label."));
-    EXPECT_TRUE(caption_and_explanation("en", "likelyai", "image", 3).explanation.starts_with("If this image looks real"));
-    EXPECT_TRUE(caption_and_explanation("de", "partialai", "video", 0).explanation.starts_with("Wenn dieses Video echt"));
-    EXPECT_TRUE(caption_and_explanation("it", "likelyai", "image", 0).explanation.starts_with("Se questa immagine"));
-    EXPECT_TRUE(caption_and_explanation("es", "likelyai", "video", 0).explanation.starts_with("Si este vídeo"));
-    EXPECT_TRUE(caption_and_explanation("fr", "likelyai", "image", 0).explanation.starts_with("Si cette image"));
+    EXPECT_TRUE(caption_and_explanation("en", "likelyai", "image", P::Generic)
+                    .explanation.starts_with("If this image looks real"));
+    EXPECT_TRUE(caption_and_explanation("de", "partialai", "video", P::Instagram)
+                    .explanation.starts_with("Wenn dieses Video echt"));
+    EXPECT_TRUE(caption_and_explanation("it", "likelyai", "image", P::Instagram)
+                    .explanation.starts_with("Se questa immagine"));
+    EXPECT_TRUE(caption_and_explanation("es", "likelyai", "video", P::Instagram)
+                    .explanation.starts_with("Si este vídeo"));
+    EXPECT_TRUE(caption_and_explanation("fr", "likelyai", "image", P::Instagram)
+                    .explanation.starts_with("Si cette image"));
 
     for (const auto& t : all_disclosure_templates())
-        for (int platform = 0; platform < 4; ++platform) {
-            SCOPED_TRACE(std::string(t.code) + " " + std::to_string(platform));
+        for (P platform : kPlatforms) {
+            SCOPED_TRACE(std::string(t.code) + " " + name(platform));
             for (const char* verdict : {"likelyai", "partialai"}) {
                 EXPECT_EQ(caption_and_explanation(t.code, verdict, "audio", platform).explanation,
                           t.explanation_ai_audio);
@@ -166,8 +175,8 @@ TEST(DisclosureTemplates, OtherVerdictsGetTheUnconfirmedTexts) {
     for (const auto& t : all_disclosure_templates())
         for (const char* verdict : {"inconclusive", "leansai", "likelyauthentic", "leansauthentic", "pending", ""})
             for (const char* media : kMedia)
-                for (int platform = 0; platform < 4; ++platform) {
-                    SCOPED_TRACE(std::string(t.code) + " " + verdict + " " + media + " " + std::to_string(platform));
+                for (P platform : kPlatforms) {
+                    SCOPED_TRACE(std::string(t.code) + " " + verdict + " " + media + " " + name(platform));
                     auto ce = caption_and_explanation(t.code, verdict, media, platform);
                     EXPECT_EQ(ce.caption, fill_media_placeholders(t, t.caption_unconfirmed_instagram, media));
                     EXPECT_EQ(ce.explanation, fill_media_placeholders(t, t.explanation_unconfirmed, media));
@@ -178,9 +187,9 @@ TEST(DisclosureTemplates, OtherVerdictsGetTheUnconfirmedTexts) {
 TEST(DisclosureTemplates, SpokenLineOnlyForPodcastAudio) {
     for (const auto& t : all_disclosure_templates())
         for (const char* media : kMedia)
-            for (int platform = 0; platform < 4; ++platform) {
-                SCOPED_TRACE(std::string(t.code) + " " + media + " " + std::to_string(platform));
-                const bool speaks = std::string_view(media) == "audio" && platform == 2;
+            for (P platform : kPlatforms) {
+                SCOPED_TRACE(std::string(t.code) + " " + media + " " + name(platform));
+                const bool speaks = std::string_view(media) == "audio" && platform == P::Podcast;
                 auto ai = spoken_line(t.code, "likelyai", media, platform);
                 auto partial = spoken_line(t.code, "partialai", media, platform);
                 if (speaks) {
@@ -191,8 +200,8 @@ TEST(DisclosureTemplates, SpokenLineOnlyForPodcastAudio) {
                     EXPECT_EQ(partial, std::nullopt);
                 }
             }
-    EXPECT_EQ(spoken_line("pt", "likelyai", "audio", 2), "This episode contains AI-generated audio.");
-    EXPECT_EQ(spoken_line("es", "partialai", "audio", 2),
+    EXPECT_EQ(spoken_line("pt", "likelyai", "audio", P::Podcast), "This episode contains AI-generated audio.");
+    EXPECT_EQ(spoken_line("es", "partialai", "audio", P::Podcast),
               "Algunas partes de este episodio se han creado o modificado con IA.");
 }
 

@@ -25,15 +25,16 @@ std::vector<PlatformDisclosure> build_platform_disclosures(std::string_view lang
                                                            const std::optional<std::string>& note) {
     std::vector<PlatformDisclosure> items;
     items.reserve(kDisclosurePlatforms.size());
+    static_assert(static_cast<std::size_t>(DisclosurePlatform::Generic) + 1 == kDisclosurePlatforms.size());
     for (std::size_t i = 0; i < kDisclosurePlatforms.size(); ++i) {
-        const int position = static_cast<int>(i);
-        auto texts = caption_and_explanation(language, caption_verdict, media_kind, position);
+        const auto platform = static_cast<DisclosurePlatform>(i);  // the wire names are in its order
+        auto texts = caption_and_explanation(language, caption_verdict, media_kind, platform);
         PlatformDisclosure p;
         p.platform = kDisclosurePlatforms[i];
         p.caption_text = replace_all(texts.caption, "{ref}", reference);
         p.character_count = count_scalar_values(p.caption_text);
         p.explanation = note ? *note + " " + texts.explanation : std::move(texts.explanation);
-        p.spoken = spoken_line(language, caption_verdict, media_kind, position);
+        p.spoken = spoken_line(language, caption_verdict, media_kind, platform);
         items.push_back(std::move(p));
     }
     return items;

@@ -56,15 +56,19 @@ struct CaptionAndExplanation {
     std::string explanation;
 };
 
+// The platforms a caption is written for, in the order of the generator's platform texts
+// (kDisclosurePlatforms).
+enum class DisclosurePlatform { Instagram, YouTube, Podcast, Generic };
+
 // caption_verdict: a verdict wire name ("likelyai", "partialai" pick their own captions; every
 // other value the unconfirmed ones). media_kind: "image", "audio" or "video" (others read as
-// image). platform: 0 instagram, 1 youtube, 2 podcast, 3 generic.
+// image).
 CaptionAndExplanation caption_and_explanation(std::string_view language, std::string_view caption_verdict,
-                                              std::string_view media_kind, int platform);
+                                              std::string_view media_kind, DisclosurePlatform platform);
 
 // The line to say aloud: only for audio on the podcast platform with an AI or partial verdict.
 std::optional<std::string> spoken_line(std::string_view language, std::string_view caption_verdict,
-                                       std::string_view media_kind, int platform);
+                                       std::string_view media_kind, DisclosurePlatform platform);
 
 // The record's article contractions (Italian, Spanish), then its noun placeholders.
 std::string fill_media_placeholders(const DisclosureTemplates& record, std::string_view text,

@@ -135,6 +135,77 @@ constexpr int kPageContentLevel = 3;
 // Fixed object numbers; the pages follow from kFirstPageObject, two objects each.
 constexpr int kCatalogObject = 1, kPagesObject = 2, kInfoObject = 3, kResourcesObject = 4, kFirstPageObject = 5;
 
+// The six capital letters that mark a subset: from the digest of the font name and its glyphs.
+std::string subset_tag(const std::string& name, const std::set<std::uint32_t>& glyphs) {
+    std::string ids;
+    for (auto g : glyphs) ids += std::to_string(g) + ",";
+    const std::string digest = sha256_hex(name + ":" + ids);
+    std::string tag;
+    for (int k = 0; k < 6; ++k) {
+        const char c = digest[static_cast<std::size_t>(k)];
+        tag.push_back(static_cast<char>('A' + (c >= 'a' ? c - 'a' + 10 : c - '0')));
+    }
+    return tag;
+}
+
+// Font units in the glyph space of a PDF font (1000 to the em), rounded.
+std::string glyph_units(double units, const FontMetrics& m) { return num(std::round(units * 1000.0 / m.units_per_em)); }
+
+// The /W array: one run of widths for each stretch of consecutive glyph ids.
+std::string widths_array(const TrueTypeFont& font, const std::set<std::uint32_t>& glyphs) {
+    std::string widths = "[";
+    std::uint32_t prev = 0;
+    bool open = false;
+    for (auto g : glyphs) {
+        if (!open || g != prev + 1) {
+            if (open) widths += "] ";
+            widths += std::to_string(g) + " [";
+            open = true;
+        } else {
+            widths += " ";
+        }
+        widths += glyph_units(font.advance(g), font.metrics());
+        prev = g;
+    }
+    widths += open ? "]]" : "]";
+    return widths;
+}
+
+std::string font_descriptor(const std::string& base_font, const FontMetrics& m, int font_file) {
+    auto scale = [&](double units) { return glyph_units(units, m); };
+    const int flags = 4 | (m.fixed_pitch ? 1 : 0);
+    const double stem_v = 10.0 + 220.0 * (static_cast<double>(m.weight_class) - 50.0) / 900.0;
+    return "<< /Type /FontDescriptor /FontName " + base_font + " /Flags " + std::to_string(flags) + " /FontBBox [" +
+           scale(m.bbox[0]) + " " + scale(m.bbox[1]) + " " + scale(m.bbox[2]) + " " + scale(m.bbox[3]) +
+           "] /ItalicAngle 0 /Ascent " + scale(m.ascent) + " /Descent " + scale(m.descent) + " /CapHeight " +
+           scale(m.cap_height) + " /StemV " + num(std::round(stem_v)) + " /FontFile2 " + std::to_string(font_file) +
+           " 0 R >>";
+}
+
+// The ToUnicode CMap of glyph ids to code points, in blocks of at most 100.
+std::string to_unicode_cmap(const std::map<std::uint32_t, char32_t>& to_unicode) {
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<std::uint32_t, char32_t>> map(to_unicode.begin(), to_unicode.end());
+    for (std::size_t k = 0; k < map.size(); k += 100) {
+        const std::size_t n = std::min<std::size_t>(100, map.size() - k);
+        cmap += std::to_string(n) + " beginbfchar\n";
+        for (std::size_t j = k; j < k + n; ++j) {
+            cmap += "<";
+            hex4(cmap, map[j].first);
+            cmap += "> <";
+            utf16be_hex(cmap, map[j].second);
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return cmap;
+}
+
 }  // namespace
 
 std::string flate_compress(std::string_view bytes, int level) {
@@ -351,28 +422,31 @@ void Document::add_page(const PageOps& ops, std::size_t at) {
     page_objects_.insert(page_objects_.begin() + static_cast<std::ptrdiff_t>(at), page);
 }
 
-SavedLayout Document::finish() {
-    if (!output_) throw std::logic_error("finish without begin");
-    SavedLayout L;
-    L.catalog = kCatalogObject;
-    L.info = kInfoObject;
-    L.resources = kResourcesObject;
-    L.page_objects = page_objects_;
-    for (int p : page_objects_) L.content_objects.push_back(p + 1);
+// Object numbers after the pages: five for each written font (0 for one left out), one for
+// each image and one more for its soft mask (0 for none).
+struct Document::ObjectNumbers {
+    std::vector<int> font_base, image, smask;
+    int count = 0;  // the trailer's /Size
+};
+
+Document::ObjectNumbers Document::number_objects() const {
+    ObjectNumbers n;
     int next = kFirstPageObject + 2 * static_cast<int>(page_objects_.size());
     // A stand-in font that draws nothing is left out; the others are written even when unused.
-    std::vector<int> font_base, image_obj, smask_obj;
     for (const auto& f : fonts_) {
         const bool written = !f->on_demand || !f->glyphs.empty();
-        font_base.push_back(written ? next : 0);
+        n.font_base.push_back(written ? next : 0);
         if (written) next += 5;
     }
     for (const auto& im : images_) {
-        image_obj.push_back(next++);
-        smask_obj.push_back(im->alpha_flate.empty() ? 0 : next++);
+        n.image.push_back(next++);
+        n.smask.push_back(im->alpha_flate.empty() ? 0 : next++);
     }
-    L.object_count = next;
+    n.count = next;
+    return n;
+}
 
+void Document::write_document_objects(const SavedLayout& L, const ObjectNumbers& n) {
     Writer& w = output_->writer;
     w.object(kCatalogObject, "<< /Type /Catalog /Pages 2 0 R >>");
     std::string kids;
@@ -387,99 +461,69 @@ SavedLayout Document::finish() {
     w.object(kInfoObject, info + " >>");
     std::string res = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
     for (std::size_t i = 0; i < fonts_.size(); ++i)
-        if (font_base[i] != 0) res += " /F" + std::to_string(i + 1) + " " + std::to_string(font_base[i]) + " 0 R";
+        if (n.font_base[i] != 0) res += " /F" + std::to_string(i + 1) + " " + std::to_string(n.font_base[i]) + " 0 R";
     res += " >> /XObject <<";
     for (std::size_t i = 0; i < images_.size(); ++i)
-        res += " /Im" + std::to_string(i + 1) + " " + std::to_string(image_obj[i]) + " 0 R";
+        res += " /Im" + std::to_string(i + 1) + " " + std::to_string(n.image[i]) + " 0 R";
     w.object(kResourcesObject, res + " >> >>");
-    for (std::size_t i = 0; i < fonts_.size(); ++i) {
-        if (font_base[i] == 0) continue;
-        FontEntry& f = *fonts_[i];
-        const FontMetrics& m = f.font->metrics();
-        f.glyphs.insert(0);
-        std::set<char32_t> cps;
-        for (const auto& [gid, cp] : f.to_unicode) cps.insert(cp);
-        const std::string program = f.font->subset(f.glyphs, cps);
-        f.embedded = f.glyphs;
+}
 
-        std::string ids;
-        for (auto g : f.glyphs) ids += std::to_string(g) + ",";
-        const std::string digest = sha256_hex(f.name + ":" + ids);
-        std::string tag;
-        for (int k = 0; k < 6; ++k) {
-            const char c = digest[static_cast<std::size_t>(k)];
-            tag.push_back(static_cast<char>('A' + (c >= 'a' ? c - 'a' + 10 : c - '0')));
-        }
-        const std::string base_font = "/" + tag + "+" + f.name;
-        auto scale = [&](double units) { return num(std::round(units * 1000.0 / m.units_per_em)); };
+// The font subset to its glyphs (and .notdef) as objects b .. b + 4: the Type0 font, its CID
+// font, the descriptor, the font program and the ToUnicode map.
+void Document::write_font(FontEntry& f, int b) {
+    f.glyphs.insert(0);
+    std::set<char32_t> cps;
+    for (const auto& [gid, cp] : f.to_unicode) cps.insert(cp);
+    const std::string program = f.font->subset(f.glyphs, cps);
+    f.embedded = f.glyphs;
+    const std::string base_font = "/" + subset_tag(f.name, f.glyphs) + "+" + f.name;
 
-        const int b = font_base[i];
-        w.object(b, "<< /Type /Font /Subtype /Type0 /BaseFont " + base_font +
-                        " /Encoding /Identity-H /DescendantFonts [" + std::to_string(b + 1) + " 0 R] /ToUnicode " +
-                        std::to_string(b + 4) + " 0 R >>");
-        std::string widths = "[";
-        std::uint32_t prev = 0;
-        bool open = false;
-        for (auto g : f.glyphs) {
-            if (!open || g != prev + 1) {
-                if (open) widths += "] ";
-                widths += std::to_string(g) + " [";
-                open = true;
-            } else {
-                widths += " ";
-            }
-            widths += scale(f.font->advance(g));
-            prev = g;
-        }
-        widths += open ? "]]" : "]";
-        w.object(b + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + base_font +
-                            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-                            std::to_string(b + 2) + " 0 R /CIDToGIDMap /Identity /DW 1000 /W " + widths + " >>");
-        const int flags = 4 | (m.fixed_pitch ? 1 : 0);
-        const double stem_v = 10.0 + 220.0 * (static_cast<double>(m.weight_class) - 50.0) / 900.0;
-        w.object(b + 2, "<< /Type /FontDescriptor /FontName " + base_font + " /Flags " + std::to_string(flags) +
-                            " /FontBBox [" + scale(m.bbox[0]) + " " + scale(m.bbox[1]) + " " + scale(m.bbox[2]) + " " +
-                            scale(m.bbox[3]) + "] /ItalicAngle 0 /Ascent " + scale(m.ascent) + " /Descent " +
-                            scale(m.descent) + " /CapHeight " + scale(m.cap_height) + " /StemV " +
-                            num(std::round(stem_v)) + " /FontFile2 " + std::to_string(b + 3) + " 0 R >>");
-        w.stream(b + 3, "/Filter /FlateDecode /Length1 " + std::to_string(program.size()), flate_compress(program));
+    Writer& w = output_->writer;
+    w.object(b, "<< /Type /Font /Subtype /Type0 /BaseFont " + base_font + " /Encoding /Identity-H /DescendantFonts [" +
+                    std::to_string(b + 1) + " 0 R] /ToUnicode " + std::to_string(b + 4) + " 0 R >>");
+    w.object(b + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + base_font +
+                        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                        std::to_string(b + 2) + " 0 R /CIDToGIDMap /Identity /DW 1000 /W " +
+                        widths_array(*f.font, f.glyphs) + " >>");
+    w.object(b + 2, font_descriptor(base_font, f.font->metrics(), b + 3));
+    w.stream(b + 3, "/Filter /FlateDecode /Length1 " + std::to_string(program.size()), flate_compress(program));
+    w.stream(b + 4, "/Filter /FlateDecode", flate_compress(to_unicode_cmap(f.to_unicode)));
+}
 
-        std::string cmap =
-            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-        std::vector<std::pair<std::uint32_t, char32_t>> map(f.to_unicode.begin(), f.to_unicode.end());
-        for (std::size_t k = 0; k < map.size(); k += 100) {
-            const std::size_t n = std::min<std::size_t>(100, map.size() - k);
-            cmap += std::to_string(n) + " beginbfchar\n";
-            for (std::size_t j = k; j < k + n; ++j) {
-                cmap += "<";
-                hex4(cmap, map[j].first);
-                cmap += "> <";
-                utf16be_hex(cmap, map[j].second);
-                cmap += ">\n";
-            }
-            cmap += "endbfchar\n";
-        }
-        cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-        w.stream(b + 4, "/Filter /FlateDecode", flate_compress(cmap));
-    }
-
+void Document::write_images(const ObjectNumbers& n) {
+    Writer& w = output_->writer;
     for (std::size_t i = 0; i < images_.size(); ++i) {
         const ImageEntry& im = *images_[i];
         const std::string size = "/Width " + std::to_string(im.width) + " /Height " + std::to_string(im.height);
         std::string dict = "/Type /XObject /Subtype /Image " + size +
                            " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
-        if (smask_obj[i] != 0) dict += " /SMask " + std::to_string(smask_obj[i]) + " 0 R";
-        w.stream(image_obj[i], dict, im.rgb_flate);
-        if (smask_obj[i] != 0)
-            w.stream(smask_obj[i],
+        if (n.smask[i] != 0) dict += " /SMask " + std::to_string(n.smask[i]) + " 0 R";
+        w.stream(n.image[i], dict, im.rgb_flate);
+        if (n.smask[i] != 0)
+            w.stream(n.smask[i],
                      "/Type /XObject /Subtype /Image " + size +
                          " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
                      im.alpha_flate);
     }
+}
 
+SavedLayout Document::finish() {
+    if (!output_) throw std::logic_error("finish without begin");
+    SavedLayout L;
+    L.catalog = kCatalogObject;
+    L.info = kInfoObject;
+    L.resources = kResourcesObject;
+    L.page_objects = page_objects_;
+    for (int p : page_objects_) L.content_objects.push_back(p + 1);
+    const ObjectNumbers numbers = number_objects();
+    L.object_count = numbers.count;
+
+    write_document_objects(L, numbers);
+    for (std::size_t i = 0; i < fonts_.size(); ++i)
+        if (numbers.font_base[i] != 0) write_font(*fonts_[i], numbers.font_base[i]);
+    write_images(numbers);
+
+    Writer& w = output_->writer;
     L.xref_offset = w.xref(true);
     w.put("trailer\n<< /Size " + std::to_string(L.object_count) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
           std::to_string(L.xref_offset) + "\n%%EOF\n");

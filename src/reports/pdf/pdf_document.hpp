@@ -148,6 +148,14 @@ private:
     std::string content_stream(const PageOps& ops, bool check_subset) const;
     std::string page_dict(const SavedLayout& layout, const std::string& contents) const;
 
+    // The parts of finish().
+    struct ObjectNumbers;
+    ObjectNumbers number_objects() const;
+    // The catalog, the page tree, the document information and the shared resources.
+    void write_document_objects(const SavedLayout& layout, const ObjectNumbers& numbers);
+    void write_font(FontEntry& font, int first_object);
+    void write_images(const ObjectNumbers& numbers);
+
     std::string title_;
     std::optional<std::int64_t> creation_time_;
     std::vector<std::unique_ptr<FontEntry>> fonts_;
