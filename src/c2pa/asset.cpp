@@ -71,7 +71,7 @@ Bytes hash_file_excluding(const InputFile& file, std::vector<std::pair<std::uint
         pos = std::max(pos, len > UINT64_MAX - start ? UINT64_MAX : start + len);
     }
     hash_to(UINT64_MAX);
-    return h.finish();
+    return finish_bytes(h);
 }
 
 }  // namespace kestrin::c2pa

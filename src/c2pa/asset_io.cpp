@@ -1,11 +1,5 @@
 #include "c2pa/asset_io.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -26,27 +20,25 @@ InputFile InputFile::open(const std::filesystem::path& path) {
     platform::OpenedFile f = platform::open_regular_nonblocking(path);
     if (f.error != 0) throw_errno(f.error);
     if (!f.fd) throw C2paError("the source is not a regular file");
-    ::fcntl(f.fd.get(), F_SETFL, ::fcntl(f.fd.get(), F_GETFL) & ~O_NONBLOCK);
-    return InputFile(std::move(f.fd), static_cast<std::uint64_t>(f.st.st_size));
+    platform::clear_nonblocking(f.fd.get());
+    return InputFile(std::move(f.fd), static_cast<std::uint64_t>(f.status().size));
 }
 
 InputFile InputFile::duplicate(int fd) {
-    platform::UniqueFd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    struct stat st {};
-    if (!own || ::fstat(own.get(), &st) != 0) throw_errno(errno);
-    return InputFile(std::move(own), static_cast<std::uint64_t>(st.st_size));
+    platform::UniqueFd own;
+    platform::FileStatus st;
+    if (const int err = platform::duplicate_fd(fd, own)) throw_errno(err);
+    if (const int err = platform::status_of_fd(own.get(), st)) throw_errno(err);
+    return InputFile(std::move(own), static_cast<std::uint64_t>(st.size));
 }
 
 std::size_t InputFile::read_some(std::uint64_t offset, char* buf, std::size_t len) const {
     std::size_t got = 0;
     while (got < len) {
-        const ssize_t n = ::pread(fd_.get(), buf + got, len - got, static_cast<off_t>(offset + got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw_errno(errno);
-        }
+        std::size_t n = 0;
+        if (const int err = platform::read_some_at(fd_.get(), buf + got, len - got, offset + got, n)) throw_errno(err);
         if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        got += n;
     }
     return got;
 }
@@ -57,16 +49,9 @@ Bytes InputFile::read(std::uint64_t offset, std::size_t len) const {
     return b;
 }
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw C2paError("SHA-256 is not available");
-}
-Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
-void Sha256::update(std::string_view d) { EVP_DigestUpdate(ctx_, d.data(), d.size()); }
-Bytes Sha256::finish() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx_, md, &len);
-    return Bytes(reinterpret_cast<const char*>(md), len);
+Bytes finish_bytes(Sha256& hash) {
+    const Sha256Digest md = hash.finish();
+    return Bytes(reinterpret_cast<const char*>(md.data()), md.size());
 }
 
 SequentialSource::SequentialSource(const InputFile& file) : file_(file), buf_(kBlock, '\0') {}
@@ -103,8 +88,8 @@ std::string SequentialSource::finish_fingerprint() {
         fingerprint_.update(std::string_view(buf_.data(), got));
         pos_ += got;
     }
-    const Bytes md = fingerprint_.finish();
-    return hex_encode(reinterpret_cast<const unsigned char*>(md.data()), md.size());
+    const Sha256Digest md = fingerprint_.finish();
+    return hex_encode(md.data(), md.size());
 }
 
 OutputFile OutputFile::create_in(const std::filesystem::path& folder) {

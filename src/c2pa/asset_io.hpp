@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "c2pa/error.hpp"
+#include "base/sha256.hpp"
 #include "c2pa/cbor.hpp"
+#include "c2pa/error.hpp"
 #include "platform/files.hpp"
-
-typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace kestrin::c2pa {
 
@@ -49,19 +48,8 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Incremental SHA-256.
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void update(std::string_view data);
-    Bytes finish();  // 32 bytes
-
-private:
-    EVP_MD_CTX* ctx_;
-};
+// The digest of everything given to hash, as 32 raw bytes; the hash is ended.
+Bytes finish_bytes(Sha256& hash);
 
 // Reads the source once, front to back, in fixed-size blocks; every byte it passes over also
 // goes into the source's fingerprint.

@@ -68,7 +68,7 @@ Bytes bmff_hash_file(const InputFile& f, const std::vector<BmffExclusion>& exclu
         }
         pos += b.size;
     }
-    return h.finish();
+    return finish_bytes(h);
 }
 
 }  // namespace kestrin::c2pa

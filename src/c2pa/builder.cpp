@@ -525,7 +525,7 @@ SignResult Builder::sign(const Signer& signer, std::string_view media_type, cons
     if (options.expected_source_sha256 && *options.expected_source_sha256 != fingerprint)
         throw SourceChanged("the source file no longer has the fingerprint it was recorded with");
 
-    const Bytes digest = binding_hash.finish();
+    const Bytes digest = finish_bytes(binding_hash);
     m.assertions[m.hash_index].cbor = binding_cbor(binding, span, digest, hash_size);
     const Bytes claim = m.claim();
     const Bytes signature = signer.sign_claim(claim);

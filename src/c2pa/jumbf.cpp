@@ -1,6 +1,6 @@
 #include "c2pa/jumbf.hpp"
 
-#include <openssl/sha.h>
+#include "base/sha256.hpp"
 
 namespace kestrin::c2pa {
 
@@ -28,9 +28,8 @@ std::optional<BoxHeader> box_header(std::string_view d) {
 }
 
 Bytes sha256_bytes(std::string_view data) {
-    unsigned char md[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
-    return Bytes(reinterpret_cast<const char*>(md), sizeof md);
+    const Sha256Digest md = sha256_digest(data);
+    return Bytes(reinterpret_cast<const char*>(md.data()), md.size());
 }
 
 }  // namespace

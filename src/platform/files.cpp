@@ -179,6 +179,20 @@ int status_of(std::FILE* stream, FileStatus& status) {
     return 0;
 }
 
+int status_of_fd(int fd, FileStatus& status) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    status = status_from(st);
+    return 0;
+}
+
+int duplicate_fd(int fd, UniqueFd& copy) {
+    UniqueFd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!own) return errno;
+    copy = std::move(own);
+    return 0;
+}
+
 int free_space(const std::filesystem::path& path, std::uint64_t& bytes) {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) return errno;

@@ -150,6 +150,10 @@ int status_of(const std::filesystem::path& path, FileStatus& status);
 int link_status_of(const std::filesystem::path& path, FileStatus& status);
 // The status of the file open as stream. 0 or an errno.
 int status_of(std::FILE* stream, FileStatus& status);
+// The status of the open file fd. 0 or an errno.
+int status_of_fd(int fd, FileStatus& status);
+// A second descriptor of the same open file, not inherited by child processes. 0 or an errno.
+int duplicate_fd(int fd, UniqueFd& copy);
 
 // The bytes that an unprivileged user may still write to the file system holding path. 0 or an
 // errno.
