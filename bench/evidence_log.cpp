@@ -26,18 +26,18 @@
 #include <string>
 #include <vector>
 
-#include "process_memory.hpp"
-#include "audit/db/records.hpp"
+#include "analysis/previews/preview_state.hpp"
 #include "audit/db/entries.hpp"
+#include "audit/db/records.hpp"
 #include "audit/hash/hash.hpp"
+#include "base/sha256.hpp"
+#include "base/time.hpp"
 #include "crypto/identity/identity.hpp"
 #include "lib/app_state.hpp"
-#include "analysis/previews/preview_state.hpp"
-#include "base/time.hpp"
 #include "platform/paths.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
+#include "process_memory.hpp"
 #include "reports/assembly/build_report.hpp"
-#include "base/sha256.hpp"
 
 extern char** environ;
 

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <string>
 
-#include "process_memory.hpp"
 #include "audit/db/database.hpp"
 #include "audit/db/entries.hpp"
+#include "base/sha256.hpp"
 #include "crypto/identity/identity.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
+#include "process_memory.hpp"
 #include "reports/assembly/build_report.hpp"
-#include "base/sha256.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "audit/db/records.hpp"
 #include "audit/db/entries.hpp"
+#include "audit/db/records.hpp"
 
 namespace kestrin {
 

@@ -1,11 +1,13 @@
+// Declarations: their kinds and reasons, the signed text, storing them and the queries.
+
 #include "attestations/attestation.hpp"
 
-#include "crypto/identity/identity.hpp"
 #include "audit/db/shared_db.hpp"
-#include "crypto/identity/signing_keys.hpp"
+#include "base/sha256.hpp"
 #include "base/time.hpp"
 #include "base/utf8.hpp"
-#include "base/sha256.hpp"
+#include "crypto/identity/identity.hpp"
+#include "crypto/identity/signing_keys.hpp"
 
 namespace kestrin {
 

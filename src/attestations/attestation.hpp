@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "audit/db/entries.hpp"
-#include "crypto/identity/signing_keys.hpp"
 #include "base/json.hpp"
+#include "crypto/identity/signing_keys.hpp"
 
 namespace kestrin {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "audit/db/records.hpp"
 #include "attestations/attestation.hpp"
+#include "audit/db/records.hpp"
 #include "base/json.hpp"
 
 namespace kestrin {

@@ -1,3 +1,5 @@
+// The JSON writer and reader, with key order kept and exact float text.
+
 #include "base/json.hpp"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// UTC instants: the clock, calendar conversion and the RFC 3339 forms.
+
 #include "base/time.hpp"
 
 #include <chrono>

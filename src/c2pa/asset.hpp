@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "c2pa/error.hpp"
 #include "c2pa/asset_io.hpp"
+#include "c2pa/error.hpp"
 
 namespace kestrin::c2pa {
 

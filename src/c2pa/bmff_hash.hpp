@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "c2pa/error.hpp"
 #include "c2pa/asset_io.hpp"
+#include "c2pa/error.hpp"
 
 namespace kestrin::c2pa {
 

@@ -1,3 +1,5 @@
+// Building and signing a manifest into a copy of the asset, and checking the copy.
+
 #include "c2pa/builder.hpp"
 
 #include <algorithm>

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "c2pa/error.hpp"
 #include "base/json.hpp"
 #include "c2pa/asset_io.hpp"
 #include "c2pa/cose.hpp"
+#include "c2pa/error.hpp"
 
 namespace kestrin::c2pa {
 

@@ -1,3 +1,5 @@
+// CBOR encoding and decoding of JSON values for manifests.
+
 #include "c2pa/cbor.hpp"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// The Ed25519 claim signer and COSE_Sign1 signing and verification.
+
 #include "c2pa/cose.hpp"
 
 #include <openssl/bio.h>

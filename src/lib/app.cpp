@@ -5,9 +5,9 @@
 #include <future>
 
 #include "audit/db/entries.hpp"
+#include "base/task_pool.hpp"
 #include "lib/app_state.hpp"
 #include "lib/inbox_watcher.hpp"
-#include "base/task_pool.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "setup/mod/runtime.hpp"

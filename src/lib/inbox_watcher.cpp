@@ -1,3 +1,5 @@
+// The inbox watcher: recording dropped files, the outbox copy and moving files aside.
+
 #include "lib/inbox_watcher.hpp"
 
 #include <cerrno>
@@ -14,13 +16,13 @@
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
+#include "base/file_names.hpp"
+#include "base/utf8.hpp"
 #include "lib/app_state.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/files.hpp"
 #include "platform/folder_watcher.hpp"
 #include "platform/paths.hpp"
-#include "base/utf8.hpp"
-#include "base/file_names.hpp"
 
 namespace kestrin {
 

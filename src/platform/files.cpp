@@ -1,3 +1,5 @@
+// File and folder system calls, staged files and atomic replacement.
+
 #include "platform/files.hpp"
 
 #include <fcntl.h>

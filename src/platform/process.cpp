@@ -1,3 +1,5 @@
+// Running a child process with a time limit and capturing its output.
+
 #include "platform/process.hpp"
 
 #include <fcntl.h>

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "analysis/image/resize.hpp"
-#include "support/test_support.hpp"
 #include "base/app_error.hpp"
+#include "support/test_support.hpp"
 
 namespace kestrin {
 namespace {

@@ -11,8 +11,8 @@
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/image/resize.hpp"
 #include "analysis/model_loader/model_slot.hpp"
-#include "support/test_support.hpp"
 #include "base/app_error.hpp"
+#include "support/test_support.hpp"
 
 namespace kestrin {
 namespace {

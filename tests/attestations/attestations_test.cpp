@@ -5,9 +5,9 @@
 #include "attestations/attestation.hpp"
 #include "attestations/effective_verdict.hpp"
 #include "base/encoding.hpp"
+#include "base/sha256.hpp"
 #include "crypto/identity/identity.hpp"
 #include "support/command_fixture.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin {
 namespace {

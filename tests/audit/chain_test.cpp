@@ -10,9 +10,9 @@
 
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
+#include "base/sha256.hpp"
 #include "lib/app_state.hpp"
 #include "support/test_support.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin {
 namespace {

@@ -5,8 +5,8 @@
 #include "audit/db/assessment.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
-#include "support/test_support.hpp"
 #include "base/sha256.hpp"
+#include "support/test_support.hpp"
 
 namespace kestrin {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
-#include "support/test_support.hpp"
 #include "base/file_names.hpp"
 #include "base/sha256.hpp"
+#include "support/test_support.hpp"
 
 namespace kestrin {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "c2pa/format_fixture.hpp"
 #include "c2pa/builder.hpp"
+#include "c2pa/format_fixture.hpp"
 #include "c2pa/jumbf.hpp"
 
 namespace kestrin::test {

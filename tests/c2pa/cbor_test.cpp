@@ -7,8 +7,8 @@
 #include <functional>
 #include <limits>
 
-#include "c2pa/format_fixture.hpp"
 #include "c2pa/cbor.hpp"
+#include "c2pa/format_fixture.hpp"
 
 namespace kestrin::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "c2pa/format_fixture.hpp"
 #include "c2pa/cbor.hpp"
+#include "c2pa/format_fixture.hpp"
 
 namespace kestrin::test {
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "crypto/certificate/certificate.hpp"
 #include "c2pa/asset.hpp"
 #include "c2pa/cose.hpp"
+#include "crypto/certificate/certificate.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin::test {

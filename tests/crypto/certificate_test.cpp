@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "crypto/certificate/certificate.hpp"
 #include "base/encoding.hpp"
+#include "crypto/certificate/certificate.hpp"
 #include "crypto/identity/identity.hpp"
 #include "support/command_fixture.hpp"
 #include "support/test_support.hpp"

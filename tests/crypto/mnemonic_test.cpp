@@ -3,10 +3,10 @@
 #include <openssl/rand.h>
 
 #include "base/encoding.hpp"
+#include "base/sha256.hpp"
 #include "crypto/identity/identity.hpp"
 #include "crypto/mnemonic/mnemonic.hpp"
 #include "support/test_support.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin {
 namespace {

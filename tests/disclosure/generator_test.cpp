@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
 #include "disclosure/generator/generator.hpp"
 #include "disclosure/templates_i18n/templates.hpp"
-#include "base/json.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

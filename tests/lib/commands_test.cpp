@@ -16,10 +16,10 @@
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
+#include "base/task_pool.hpp"
 #include "lib/app.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
-#include "base/task_pool.hpp"
 #include "support/background_process.hpp"
 #include "support/test_support.hpp"
 

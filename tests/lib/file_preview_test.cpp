@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/previews/preview_state.hpp"
 #include "audit/db/entries.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
-#include "analysis/previews/preview_state.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

@@ -10,9 +10,9 @@
 #include "analysis/image/image_analysis.hpp"
 #include "audit/db/database.hpp"
 #include "audit/db/entries.hpp"
+#include "base/json.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/dispatch.hpp"
-#include "base/json.hpp"
 #include "media_support.hpp"
 #include "setup/mod/runtime.hpp"
 

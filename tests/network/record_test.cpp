@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/sha256.hpp"
 #include "crypto/identity/identity.hpp"
 #include "network/handle/handle.hpp"
 #include "network/publish/publish.hpp"
 #include "network/publish/record.hpp"
 #include "network_fixture.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "support/background_process.hpp"
 #include "base/json.hpp"
+#include "support/background_process.hpp"
 #include "support/test_support.hpp"
 
 namespace kestrin {

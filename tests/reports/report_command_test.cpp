@@ -8,12 +8,12 @@
 #include <set>
 
 #include "audit/db/entries.hpp"
+#include "base/sha256.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 #include "platform/webview/permissions.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/report_fixtures.hpp"
 #include "support/command_fixture.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin {
 namespace {

@@ -12,10 +12,10 @@
 #include "base/json.hpp"
 
 #include "base/encoding.hpp"
+#include "base/sha256.hpp"
 #include "crypto/identity/identity.hpp"
 #include "reports/signing/signed_report.hpp"
 #include "support/test_support.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin::test {
 

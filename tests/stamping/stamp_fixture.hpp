@@ -12,11 +12,11 @@
 
 #include "audit/db/entries.hpp"
 #include "audit/hash/hash.hpp"
+#include "base/file_names.hpp"
 #include "crypto/identity/identity.hpp"
 #include "stamping/pipeline/pipeline.hpp"
 #include "support/command_fixture.hpp"
 #include "support/test_support.hpp"
-#include "base/file_names.hpp"
 
 namespace kestrin::test {
 

@@ -12,9 +12,9 @@
 #include <iostream>
 #include <string>
 
+#include "base/json.hpp"
 #include "lib/app.hpp"
 #include "lib/commands/registry.hpp"
-#include "base/json.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "base/json.hpp"
+#include "stamping/stamp_fixture.hpp"
 #include "support/background_process.hpp"
 #include "support/keyring_session.hpp"
 #include "support/test_support.hpp"
-#include "stamping/stamp_fixture.hpp"
 
 namespace kestrin {
 namespace {

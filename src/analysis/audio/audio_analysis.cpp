@@ -1,3 +1,5 @@
+// Audio analysis: decoding to 16 kHz mono, the windows fed to the model, and the result.
+
 #include "analysis/audio/audio_analysis.hpp"
 
 #include <bit>

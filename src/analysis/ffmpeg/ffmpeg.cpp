@@ -1,3 +1,5 @@
+// Finding and running the FFmpeg tools, and reading what they print.
+
 #include "analysis/ffmpeg/ffmpeg.hpp"
 
 #include <algorithm>
@@ -15,10 +17,10 @@
 
 #include "audit/hash/hash.hpp"
 #include "base/app_error.hpp"
+#include "base/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
-#include "base/utf8.hpp"
 
 namespace kestrin {
 

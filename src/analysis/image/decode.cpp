@@ -1,3 +1,5 @@
+// Image decoding by format, within the pixel budget, for analysis and previews.
+
 #include "analysis/image/decode.hpp"
 
 #include <algorithm>

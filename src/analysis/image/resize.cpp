@@ -1,3 +1,5 @@
+// Fixed-point bicubic resampling, with a vectorised path where the CPU has one.
+
 #include "analysis/image/resize.hpp"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include "analysis/image/image_analysis.hpp"
 #include "analysis/image/resize.hpp"
 #include "base/app_error.hpp"
+#include "base/sha256.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin {
 

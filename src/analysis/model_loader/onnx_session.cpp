@@ -1,3 +1,5 @@
+// ONNX Runtime sessions: loading a model on the CPU and running one input.
+
 #include "analysis/model_loader/onnx_session.hpp"
 
 #include <algorithm>

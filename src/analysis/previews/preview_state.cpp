@@ -4,10 +4,10 @@
 
 #include "analysis/image/decode.hpp"
 #include "analysis/image/resize.hpp"
-#include "audit/db/database.hpp"
-#include "base/app_error.hpp"
-#include "audit/db/shared_db.hpp"
 #include "analysis/previews/thumbnail.hpp"
+#include "audit/db/database.hpp"
+#include "audit/db/shared_db.hpp"
+#include "base/app_error.hpp"
 #include "base/task_pool.hpp"
 #include "platform/files.hpp"
 

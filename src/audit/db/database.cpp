@@ -1,3 +1,5 @@
+// The SQLite connection: opening, schema and migrations, statements and their cache.
+
 #include "audit/db/database.hpp"
 
 #include <sqlite3.h>

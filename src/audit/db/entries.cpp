@@ -1,3 +1,5 @@
+// Log entries: the chained insert, chain verification and the entry queries.
+
 #include "audit/db/entries.hpp"
 
 #include "audit/hash/hash.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "audit/db/records.hpp"
 #include "audit/db/database.hpp"
+#include "audit/db/records.hpp"
 #include "base/json.hpp"
 #include "base/time.hpp"
 

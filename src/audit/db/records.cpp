@@ -1,3 +1,5 @@
+// Verdicts and analysis results, and their JSON forms.
+
 #include "audit/db/records.hpp"
 
 #include <cmath>

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "audit/db/entries.hpp"
+#include "base/app_error.hpp"
 #include "base/encoding.hpp"
 #include "base/sha256.hpp"
-#include "base/app_error.hpp"
 #include "platform/files.hpp"
 
 namespace kestrin {

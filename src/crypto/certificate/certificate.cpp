@@ -1,3 +1,5 @@
+// Making, storing and reading the identity's self-signed certificate.
+
 #include "crypto/certificate/certificate.hpp"
 
 #include <openssl/err.h>
@@ -10,9 +12,9 @@
 
 #include "audit/db/database.hpp"
 #include "base/encoding.hpp"
-#include "crypto/identity/identity.hpp"
 #include "base/openssl_ptr.hpp"
 #include "base/time.hpp"
+#include "crypto/identity/identity.hpp"
 
 namespace kestrin {
 

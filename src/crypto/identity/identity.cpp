@@ -4,8 +4,8 @@
 
 #include "audit/db/database.hpp"
 #include "base/encoding.hpp"
-#include "crypto/mnemonic/mnemonic.hpp"
 #include "base/time.hpp"
+#include "crypto/mnemonic/mnemonic.hpp"
 #include "platform/protected_storage/protected_storage.hpp"
 
 namespace kestrin {

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/identity/identity_error.hpp"
-#include "base/secret.hpp"
 #include "base/json.hpp"
+#include "base/secret.hpp"
 #include "base/sha256.hpp"
+#include "crypto/identity/identity_error.hpp"
 
 namespace kestrin {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "base/encoding.hpp"
-#include "crypto/identity/identity.hpp"
 #include "base/openssl_ptr.hpp"
+#include "crypto/identity/identity.hpp"
 
 namespace kestrin {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "crypto/identity/identity_error.hpp"
-#include "base/secret.hpp"
 #include "base/app_error.hpp"
+#include "base/secret.hpp"
+#include "crypto/identity/identity_error.hpp"
 
 namespace kestrin {
 

@@ -1,8 +1,10 @@
+// Disclosure sets for a log entry: its verdict, the captions per platform and the spoken line.
+
 #include "disclosure/generator/generator.hpp"
 
 #include "attestations/effective_verdict.hpp"
-#include "disclosure/templates_i18n/templates.hpp"
 #include "base/utf8.hpp"
+#include "disclosure/templates_i18n/templates.hpp"
 
 namespace kestrin {
 

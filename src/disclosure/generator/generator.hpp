@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/db/records.hpp"
 #include "attestations/attestation.hpp"
 #include "audit/db/entries.hpp"
+#include "audit/db/records.hpp"
 #include "base/json.hpp"
 
 namespace kestrin {

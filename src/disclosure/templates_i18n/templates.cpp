@@ -1,3 +1,5 @@
+// The disclosure texts of the five languages and how captions are filled from them.
+
 #include "disclosure/templates_i18n/templates.hpp"
 
 #include <array>

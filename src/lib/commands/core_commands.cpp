@@ -1,13 +1,13 @@
 // Bodies of the evidence-log, settings and assessment commands.
 
+#include "analysis/previews/preview_state.hpp"
 #include "audit/db/assessment.hpp"
 #include "audit/db/entries.hpp"
 #include "audit/db/settings.hpp"
+#include "audit/intake/intake.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/bodies.hpp"
 #include "lib/commands/registry.hpp"
-#include "audit/intake/intake.hpp"
-#include "analysis/previews/preview_state.hpp"
 
 namespace kestrin {
 

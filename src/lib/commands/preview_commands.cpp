@@ -1,9 +1,9 @@
 // Bodies of the file preview and reveal-in-folder commands.
 
+#include "analysis/previews/preview_state.hpp"
 #include "lib/app_state.hpp"
 #include "lib/commands/bodies.hpp"
 #include "lib/commands/registry.hpp"
-#include "analysis/previews/preview_state.hpp"
 #include "platform/reveal.hpp"
 
 namespace kestrin {

@@ -1,3 +1,5 @@
+// The command table, argument checking and running a body into a reply.
+
 #include "lib/commands/registry.hpp"
 
 #include <limits>

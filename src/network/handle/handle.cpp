@@ -1,10 +1,10 @@
 #include "network/handle/handle.hpp"
 
 #include "audit/db/settings.hpp"
-#include "crypto/identity/identity.hpp"
 #include "audit/db/shared_db.hpp"
-#include "crypto/identity/signing_keys.hpp"
 #include "base/time.hpp"
+#include "crypto/identity/identity.hpp"
+#include "crypto/identity/signing_keys.hpp"
 #include "network/publish/record.hpp"
 
 namespace kestrin {

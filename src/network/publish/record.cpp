@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "base/encoding.hpp"
-#include "crypto/identity/identity.hpp"
 #include "base/app_error.hpp"
+#include "base/encoding.hpp"
 #include "base/json.hpp"
 #include "base/sha256.hpp"
+#include "crypto/identity/identity.hpp"
 
 namespace kestrin {
 

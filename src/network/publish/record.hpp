@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "audit/db/records.hpp"
 #include "attestations/attestation.hpp"
+#include "audit/db/records.hpp"
 
 namespace kestrin {
 

@@ -1,3 +1,5 @@
+// HTTP requests over libcurl: the URL rules, checked redirects and replies read chunk by chunk.
+
 #include "platform/http/http_client.hpp"
 
 #include <arpa/inet.h>

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/utf8.hpp"
 #include "platform/shell/shell_internal.hpp"
 #include "platform/webview/file_filter.hpp"
-#include "base/utf8.hpp"
 
 namespace kestrin::shell {
 

@@ -1,3 +1,5 @@
+// The embedded front end: finding a request's file, decompressing it and its content type.
+
 #include "platform/webview/assets.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The application context: identity, the main window, the window icon and the embedded front end.
+
 #include "platform/webview/context.hpp"
 
 #include <pthread.h>

@@ -1,10 +1,10 @@
 #include "reports/assembly/build_report.hpp"
 
 #include "audit/db/settings.hpp"
-#include "crypto/identity/identity.hpp"
 #include "base/app_error.hpp"
-#include "crypto/identity/signing_keys.hpp"
 #include "base/time.hpp"
+#include "crypto/identity/identity.hpp"
+#include "crypto/identity/signing_keys.hpp"
 #include "reports/layout/page_builder.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/signing/signed_report.hpp"

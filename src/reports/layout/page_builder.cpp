@@ -1,3 +1,5 @@
+// Drawing report pages top to bottom: bands, headings, label rows, rules and page breaks.
+
 #include "reports/layout/page_builder.hpp"
 
 #include <cstdio>

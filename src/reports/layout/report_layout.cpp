@@ -1,3 +1,5 @@
+// The entry report and the range report laid out on pages.
+
 #include "reports/layout/report_layout.hpp"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The report texts in five languages, and the labels and verdict names read from them.
+
 #include "reports/layout/report_texts.hpp"
 
 namespace kestrin::reports {

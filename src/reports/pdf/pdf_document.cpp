@@ -1,3 +1,5 @@
+// The PDF writer: objects, content streams, embedded font subsets, images and saving.
+
 #include "reports/pdf/pdf_document.hpp"
 
 #include <png.h>
@@ -11,8 +13,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "base/time.hpp"
 #include "base/sha256.hpp"
+#include "base/time.hpp"
 
 namespace kestrin::pdf {
 

@@ -1,15 +1,17 @@
+// Rendering a report twice, signing the first rendition and saving the second.
+
 #include "reports/signing/signed_report.hpp"
 
 #include <filesystem>
 
 #include "base/app_error.hpp"
+#include "base/sha256.hpp"
 #include "base/time.hpp"
+#include "base/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "reports/layout/report_texts.hpp"
 #include "reports/pdf/report_document.hpp"
-#include "base/utf8.hpp"
-#include "base/sha256.hpp"
 
 namespace kestrin::reports {
 

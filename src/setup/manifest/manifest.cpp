@@ -1,3 +1,5 @@
+// The download list, each item's install path, and whether the items are ready.
+
 #include "setup/manifest/manifest.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The setup run: the space check, then each item downloaded, checked and installed.
+
 #include "setup/mod/download.hpp"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// Unpacking the FFmpeg tools from their ZIP archive into the data folder.
+
 #include "setup/mod/ffmpeg_install.hpp"
 
 #include <zip.h>

@@ -1,3 +1,5 @@
+// The state of a setup run: its run state and failure, progress per item, and starting a run.
+
 #include "setup/mod/runtime.hpp"
 
 #include <condition_variable>

@@ -1,3 +1,5 @@
+// The stamping pipeline: the stamped copy's name, the signer, the manifest's assertions and the run.
+
 #include "stamping/pipeline/pipeline.hpp"
 
 #include <glib.h>
@@ -5,16 +7,16 @@
 #include <cerrno>
 
 #include "attestations/effective_verdict.hpp"
-#include "crypto/certificate/certificate.hpp"
-#include "crypto/identity/identity.hpp"
-#include "base/secret.hpp"
 #include "base/app_error.hpp"
-#include "crypto/identity/signing_keys.hpp"
+#include "base/file_names.hpp"
+#include "base/secret.hpp"
 #include "base/time.hpp"
 #include "c2pa/asset_io.hpp"
 #include "c2pa/builder.hpp"
+#include "crypto/certificate/certificate.hpp"
+#include "crypto/identity/identity.hpp"
+#include "crypto/identity/signing_keys.hpp"
 #include "platform/files.hpp"
-#include "base/file_names.hpp"
 
 namespace kestrin {
 

@@ -1,10 +1,10 @@
 #include "stamping/pipeline/stamp_log.hpp"
 
-#include "base/app_error.hpp"
 #include "audit/db/shared_db.hpp"
-#include "network/publish/publish.hpp"
-#include "base/utf8.hpp"
+#include "base/app_error.hpp"
 #include "base/sha256.hpp"
+#include "base/utf8.hpp"
+#include "network/publish/publish.hpp"
 #include "platform/files.hpp"
 
 namespace kestrin {

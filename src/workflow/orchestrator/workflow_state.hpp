@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "base/random.hpp"
 #include "base/app_error.hpp"
 #include "base/json.hpp"
+#include "base/random.hpp"
 
 namespace kestrin {
 

@@ -1,12 +1,12 @@
 #include "workflow/orchestrator/workflow_steps.hpp"
 
 #include "analysis/analyze_file.hpp"
+#include "analysis/previews/preview_state.hpp"
 #include "attestations/attestation.hpp"
 #include "attestations/effective_verdict.hpp"
-#include "disclosure/generator/generator.hpp"
 #include "audit/db/shared_db.hpp"
 #include "audit/intake/intake.hpp"
-#include "analysis/previews/preview_state.hpp"
+#include "disclosure/generator/generator.hpp"
 #include "stamping/pipeline/stamp_log.hpp"
 
 namespace kestrin {
