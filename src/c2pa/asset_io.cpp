@@ -1,6 +1,5 @@
 #include "c2pa/asset_io.hpp"
 
-#include <cerrno>
 #include <cstring>
 
 #include "base/encoding.hpp"
@@ -108,7 +107,7 @@ void OutputFile::write_at(std::uint64_t offset, std::string_view d) {
 }
 
 void OutputFile::sync() {
-    if (::fsync(file_.fd()) != 0) throw_errno(errno);
+    if (const int err = platform::sync_fd(file_.fd())) throw_errno(err);
 }
 
 std::filesystem::path OutputFile::place(const platform::StagedFile::NameSequence& names) {
