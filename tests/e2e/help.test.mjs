@@ -47,18 +47,20 @@ async function clickRail(s, tour) {
   await s.click(await s.find(`.side-rail [data-tour="${tour}"]`));
 }
 
-// Empties the search field, then types `text` into it. Under load a key press can reach the
-// field before its emptying has been drawn, so a field that ends up reading otherwise is
-// emptied and typed into again.
+// Empties the search field, then types `text` into it. The field is emptied with keys
+// (Control+A, then Backspace) rather than WebDriver's clear, which the page's own state does
+// not see and can write back. Under load a key press can still reach the field before its
+// emptying has been drawn, so a field that ends up reading otherwise is emptied and typed
+// into again.
 async function search(s, text) {
   const field = await s.find('.help4-search input');
   const value = () => s.execute('return document.querySelector(".help4-search input").value');
   for (let attempt = 1; ; attempt++) {
-    await s.cmd('POST', `/element/${field}/clear`, {});
-    await s.waitFor(async () => (await value()) === '', 'an empty field');
-    await sleep(50);
-    if (text) await s.type(field, text);
     try {
+      if ((await value()) !== '') await s.type(field, '\uE009a\uE000\uE003');
+      await s.waitFor(async () => (await value()) === '', 'an empty field', 3000);
+      await sleep(50);
+      if (text) await s.type(field, text);
       await s.waitFor(async () => (await value()) === text, `the field to read "${text}"`, 3000);
       break;
     } catch (e) {
