@@ -1,9 +1,7 @@
 #pragma once
 // The shared application state handed to every command.
 
-#include <functional>
 #include <memory>
-#include <mutex>
 
 #include "audit/db/shared_db.hpp"
 

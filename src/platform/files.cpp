@@ -174,12 +174,7 @@ int link_status_of(const std::filesystem::path& path, FileStatus& status) {
     return 0;
 }
 
-int status_of(std::FILE* stream, FileStatus& status) {
-    struct stat st {};
-    if (::fstat(::fileno(stream), &st) != 0) return errno;
-    status = status_from(st);
-    return 0;
-}
+int status_of(std::FILE* stream, FileStatus& status) { return status_of_fd(::fileno(stream), status); }
 
 int status_of_fd(int fd, FileStatus& status) {
     struct stat st {};

@@ -1,6 +1,5 @@
 #include "audit/hash/hash.hpp"
 
-#include <cerrno>
 #include <algorithm>
 #include <span>
 #include <vector>

@@ -1,7 +1,6 @@
 #pragma once
 // Fingerprints of files, the chain hash of log entries, and the file type of an extension.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>

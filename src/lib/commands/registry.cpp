@@ -4,7 +4,6 @@
 
 #include <limits>
 
-#include "audit/db/entries.hpp"
 
 namespace kestrin {
 
@@ -148,7 +147,7 @@ std::optional<std::string> check_arguments(const CommandSpec& spec, const Json& 
         if (a.type == T::Checked && v != nullptr) {
             // The command's own message says what is wrong with the value.
             if (spec.check)
-                if (auto message = spec.check(a.key, *v))
+                if (auto message = spec.check(*v))
                     return "invalid args `" + std::string(a.key) + "` for command `" + spec.name + "`: " + *message;
             continue;
         }

@@ -55,8 +55,8 @@ private:
 };
 
 using CommandBody = std::function<Json(const CommandContext&, const Json& args)>;
-// A command's own check of one of its Checked arguments: what is wrong with it, or nullopt.
-using ArgCheck = std::function<std::optional<std::string>(std::string_view key, const Json& value)>;
+// A command's own check of its Checked argument: what is wrong with it, or nullopt.
+using ArgCheck = std::function<std::optional<std::string>(const Json& value)>;
 
 struct CommandSpec {
     std::string name;

@@ -10,7 +10,7 @@ namespace kestrin {
 namespace {
 
 // The scope reader's own message says what is wrong with the scope.
-std::optional<std::string> check_scope(std::string_view, const Json& value) {
+std::optional<std::string> check_scope(const Json& value) {
     auto scope = reports::read_report_scope(value);
     if (auto* message = std::get_if<std::string>(&scope)) return *message;
     return std::nullopt;
